@@ -1,0 +1,18 @@
+// Counting engine for the rate-distortion search: every bin adds its estimated cost in
+// 1/32768 bit; only whole bits reach the sink, as zero bits, when coding finishes.
+#pragma once
+
+#include "TEncBinCoderCABAC.h"
+
+class TEncBinCABACCounter : public TEncBinCABAC
+{
+public:
+  void finishCoding() override;
+  uint32_t getWrittenBitCount() const override { return m_bitSink->getWrittenBitCount() + uint32_t(m_fracBits >> 15); }
+  void codeBin(uint32_t bin, ContextModel& ctx) override;
+  void codeBypassBin(uint32_t bin) override;
+  void codeBypassBins(uint32_t bins, uint32_t numBins) override;
+  void codeTerminatingBin(uint32_t bin) override;
+  // Rounds the accumulated cost up to a whole bit.
+  void alignBypassRange() override { m_fracBits = (m_fracBits + 32767) & ~uint64_t(32767); }
+};
