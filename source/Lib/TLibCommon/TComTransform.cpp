@@ -1,0 +1,240 @@
+#include "TComTransform.h"
+
+#include "CommonDef.h"
+#include "TComAssert.h"
+
+namespace
+{
+constexpr int32_t roundingOffset(int shift)
+{
+  return shift > 0 ? 1 << (shift - 1) : 0;
+}
+
+// Row k, column n of the N-point DCT; the smaller DCTs are the even rows of the 32-point one.
+template <int N>
+constexpr int32_t dct(int k, int n)
+{
+  return g_asDctMatrix32[0][k * (32 / N)][n];
+}
+
+// Sums are 64-bit: with extended precision at 16 bits they pass 32 bits.
+using Acc = int64_t;
+
+// Unscaled N-point forward DCT of one row by even-odd decomposition.
+template <int N, typename T>
+void forwardCore(const T* in, Acc* out)
+{
+  if constexpr (N == 4)
+  {
+    const Acc e0 = Acc(in[0]) + in[3], e1 = Acc(in[1]) + in[2];
+    const Acc o0 = Acc(in[0]) - in[3], o1 = Acc(in[1]) - in[2];
+    out[0] = 64 * e0 + 64 * e1;
+    out[2] = 64 * e0 - 64 * e1;
+    out[1] = 83 * o0 + 36 * o1;
+    out[3] = 36 * o0 - 83 * o1;
+  }
+  else
+  {
+    Acc even[N / 2], odd[N / 2], evenOut[N / 2];
+    for (int n = 0; n < N / 2; n++)
+    {
+      even[n] = Acc(in[n]) + in[N - 1 - n];
+      odd[n] = Acc(in[n]) - in[N - 1 - n];
+    }
+    forwardCore<N / 2>(even, evenOut);
+    for (int m = 0; m < N / 2; m++)
+    {
+      out[2 * m] = evenOut[m];
+      Acc sum = 0;
+      for (int n = 0; n < N / 2; n++)
+        sum += dct<N>(2 * m + 1, n) * odd[n];
+      out[2 * m + 1] = sum;
+    }
+  }
+}
+
+// Unscaled N-point inverse DCT: in[k] is input k, read with the given stride.
+template <int N>
+void inverseCore(const int32_t* in, int stride, Acc* out)
+{
+  if constexpr (N == 4)
+  {
+    const Acc o0 = 83 * Acc(in[stride]) + 36 * Acc(in[3 * stride]);
+    const Acc o1 = 36 * Acc(in[stride]) - 83 * Acc(in[3 * stride]);
+    const Acc e0 = 64 * Acc(in[0]) + 64 * Acc(in[2 * stride]);
+    const Acc e1 = 64 * Acc(in[0]) - 64 * Acc(in[2 * stride]);
+    out[0] = e0 + o0;
+    out[1] = e1 + o1;
+    out[2] = e1 - o1;
+    out[3] = e0 - o0;
+  }
+  else
+  {
+    Acc even[N / 2];
+    inverseCore<N / 2>(in, 2 * stride, even);
+    for (int n = 0; n < N / 2; n++)
+    {
+      Acc odd = 0;
+      for (int m = 0; m < N / 2; m++)
+        odd += dct<N>(2 * m + 1, n) * Acc(in[(2 * m + 1) * stride]);
+      out[n] = even[n] + odd;
+      out[N - 1 - n] = even[n] - odd;
+    }
+  }
+}
+
+template <int N>
+void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+{
+  const Acc add = roundingOffset(shift);
+  Acc out[N];
+  for (int j = 0; j < line; j++)
+  {
+    forwardCore<N>(src + j * N, out);
+    for (int k = 0; k < N; k++)
+      dst[k * line + j] = int32_t((out[k] + add) >> shift);
+  }
+}
+
+template <int N>
+void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  const Acc add = roundingOffset(shift);
+  Acc out[N];
+  for (int j = 0; j < line; j++)
+  {
+    inverseCore<N>(src + j, line, out);
+    for (int n = 0; n < N; n++)
+      dst[j * N + n] = int32_t(Clip3<Acc>(clipMin, clipMax, (out[n] + add) >> shift));
+  }
+}
+
+constexpr Acc shiftSigned(Acc value, int shift)
+{
+  return shift >= 0 ? value >> shift : value * (Acc(1) << -shift);
+}
+
+using ForwardKernel = void (*)(const int32_t*, int32_t*, int, int);
+using InverseKernel = void (*)(const int32_t*, int32_t*, int, int, int32_t, int32_t);
+
+void forwardDstKernel(const int32_t* src, int32_t* dst, int shift, int)
+{
+  forwardDst4(src, dst, shift);
+}
+
+void inverseDstKernel(const int32_t* src, int32_t* dst, int shift, int, int32_t clipMin, int32_t clipMax)
+{
+  inverseDst4(src, dst, shift, clipMin, clipMax);
+}
+
+ForwardKernel forwardKernel(int size, bool dst)
+{
+  switch (size)
+  {
+  case 4: return dst ? forwardDstKernel : forwardDct4Butterfly;
+  case 8: return forwardDct8Butterfly;
+  case 16: return forwardDct16Butterfly;
+  case 32: return forwardDct32Butterfly;
+  default: TCOM_ASSERT(0); return nullptr;
+  }
+}
+
+InverseKernel inverseKernel(int size, bool dst)
+{
+  switch (size)
+  {
+  case 4: return dst ? inverseDstKernel : inverseDct4Butterfly;
+  case 8: return inverseDct8Butterfly;
+  case 16: return inverseDct16Butterfly;
+  case 32: return inverseDct32Butterfly;
+  default: TCOM_ASSERT(0); return nullptr;
+  }
+}
+
+int log2Size(int size)
+{
+  int log2 = 0;
+  while ((1 << log2) < size)
+    log2++;
+  return log2;
+}
+} // namespace
+
+void forwardDct4Butterfly(const int32_t* src, int32_t* dst, int shift, int line) { forwardDct<4>(src, dst, shift, line); }
+void forwardDct8Butterfly(const int32_t* src, int32_t* dst, int shift, int line) { forwardDct<8>(src, dst, shift, line); }
+void forwardDct16Butterfly(const int32_t* src, int32_t* dst, int shift, int line) { forwardDct<16>(src, dst, shift, line); }
+void forwardDct32Butterfly(const int32_t* src, int32_t* dst, int shift, int line) { forwardDct<32>(src, dst, shift, line); }
+
+void inverseDct4Butterfly(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  inverseDct<4>(src, dst, shift, line, clipMin, clipMax);
+}
+void inverseDct8Butterfly(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  inverseDct<8>(src, dst, shift, line, clipMin, clipMax);
+}
+void inverseDct16Butterfly(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  inverseDct<16>(src, dst, shift, line, clipMin, clipMax);
+}
+void inverseDct32Butterfly(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  inverseDct<32>(src, dst, shift, line, clipMin, clipMax);
+}
+
+void forwardDst4(const int32_t* src, int32_t* dst, int shift)
+{
+  const int32_t add = roundingOffset(shift);
+  for (int i = 0; i < 4; i++)
+  {
+    const int32_t* c = src + 4 * i;
+    for (int k = 0; k < 4; k++)
+    {
+      const int16_t* m = g_asDstMatrix4[0][k];
+      const Acc sum = Acc(c[0]) * m[0] + Acc(c[1]) * m[1] + Acc(c[2]) * m[2] + Acc(c[3]) * m[3];
+      dst[4 * k + i] = int32_t(shiftSigned(sum + add, shift));
+    }
+  }
+}
+
+void inverseDst4(const int32_t* src, int32_t* dst, int shift, int32_t clipMin, int32_t clipMax)
+{
+  const int32_t add = roundingOffset(shift);
+  for (int i = 0; i < 4; i++)
+  {
+    for (int n = 0; n < 4; n++)
+    {
+      Acc sum = 0;
+      for (int k = 0; k < 4; k++)
+        sum += Acc(src[4 * k + i]) * g_asDstMatrix4[1][k][n];
+      dst[4 * i + n] = int32_t(Clip3<Acc>(clipMin, clipMax, shiftSigned(sum + add, shift)));
+    }
+  }
+}
+
+void forwardTransform2D(int bitDepth, const int32_t* block, int32_t* coeff, int width, int height, bool useDst,
+                        int maxDynamicRange)
+{
+  const int shift_1st = log2Size(width) + bitDepth + 6 - maxDynamicRange;
+  const int shift_2nd = log2Size(height) + 6;
+  TCOM_ASSERT(shift_1st >= 0);
+  TCOM_ASSERT(shift_2nd >= 0);
+  const bool dst = useDst && width == 4 && height == 4;
+  int32_t temp[32 * 32];
+  forwardKernel(width, dst)(block, temp, shift_1st, height);
+  forwardKernel(height, dst)(temp, coeff, shift_2nd, width);
+}
+
+void inverseTransform2D(int bitDepth, const int32_t* coeff, int32_t* block, int width, int height, bool useDst,
+                        int maxDynamicRange)
+{
+  const int shift_1st = 7;
+  const int shift_2nd = maxDynamicRange + 5 - bitDepth;
+  TCOM_ASSERT(shift_2nd >= 0);
+  const bool dst = useDst && width == 4 && height == 4;
+  const int32_t coeffMin = -(1 << maxDynamicRange);
+  const int32_t coeffMax = (1 << maxDynamicRange) - 1;
+  int32_t temp[32 * 32];
+  inverseKernel(height, dst)(coeff, temp, shift_1st, width, coeffMin, coeffMax);
+  inverseKernel(width, dst)(temp, block, shift_2nd, height, -32768, 32767);
+}
