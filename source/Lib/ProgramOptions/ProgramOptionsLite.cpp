@@ -25,7 +25,7 @@ void Option<bool>::parseValue(const std::string& arg, ErrorReporter&)
 {
   std::istringstream stream(arg);
   int value = 0;
-  if (!(stream >> value) || (value != 0 && value != 1))
+  if (!(stream >> value) || (value != 0 && value != 1) || !(stream >> std::ws).eof())
   {
     throw ParseFailure(names, arg);
   }

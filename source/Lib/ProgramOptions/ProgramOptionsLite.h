@@ -59,8 +59,8 @@ struct Option : public OptionBase
   {
   }
 
-  // Formatted extraction: leading white space is skipped, reading stops at the first
-  // character that cannot continue the value and the rest is ignored.
+  // Formatted extraction with leading white space skipped. A number followed by anything but
+  // white space ("1920x1080") is rejected rather than read as its leading digits.
   void parseValue(const std::string& arg, ErrorReporter&) override
   {
     std::istringstream stream(arg);
@@ -72,6 +72,14 @@ struct Option : public OptionBase
     catch (...)
     {
       throw ParseFailure(names, arg);
+    }
+    if constexpr (std::is_arithmetic_v<T>)
+    {
+      stream.exceptions(std::ios::goodbit);
+      if (!(stream >> std::ws).eof())
+      {
+        throw ParseFailure(names, arg);
+      }
     }
   }
 

@@ -60,7 +60,9 @@ TEST(OptionValueTest, FormattedExtraction)
     bool ok;
     int value;
   };
-  const Case intCases[] = {{"-7x", true, -7}, {"  12abc", true, 12}, {"x7", false, 0}, {"", false, 0}, {"   ", false, 0}};
+  // Trailing text is an error, trailing white space is not.
+  const Case intCases[] = {{"-7", true, -7}, {"  12 ", true, 12}, {"-7x", false, 0}, {"1920x1080", false, 0},
+                           {"x7", false, 0},  {"", false, 0},     {"   ", false, 0}};
   for (const Case& c : intCases)
   {
     int v = 99;
@@ -92,7 +94,7 @@ TEST(OptionValueTest, FormattedExtraction)
   EXPECT_TRUE(flag);
   boolOption.parseValue("0", po::g_fallbackErrorReporter);
   EXPECT_FALSE(flag);
-  for (const char* bad : {"true", "2", "", "-1"})
+  for (const char* bad : {"true", "2", "", "-1", "1x"})
   {
     EXPECT_THROW(boolOption.parseValue(bad, po::g_fallbackErrorReporter), po::ParseFailure) << bad;
   }
