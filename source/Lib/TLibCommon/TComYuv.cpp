@@ -1,0 +1,278 @@
+#include "TLibCommon/TComYuv.h"
+
+#include "TLibCommon/TComAssert.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int INTERMEDIATE_PRECISION = 14; // bits of the interpolation intermediates
+constexpr int INTERMEDIATE_OFFSET = 8192;  // negative offset every intermediate sample carries
+
+void copyRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
+{
+  for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+  {
+    std::memcpy(dst, src, sizeof(Sample) * width);
+  }
+}
+
+int maxSampleValue(const int bitDepths[NUM_CHANNEL_TYPES], ColourComponent id)
+{
+  return (1 << bitDepths[toChannelKind(id)]) - 1;
+}
+} // namespace
+
+void TComYuv::create(uint32_t width, uint32_t height, ChromaFormatIdc chromaFormat)
+{
+  destroy();
+  m_width = width;
+  m_height = height;
+  m_chromaFormat = chromaFormat;
+  for (int comp = 0; comp < MAX_NUM_COMPONENT; comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    m_planes[comp] = allocateAlignedSamples(static_cast<size_t>(getWidth(id)) * getHeight(id));
+  }
+}
+
+void TComYuv::destroy()
+{
+  for (Sample*& plane : m_planes)
+  {
+    freeAlignedSamples(plane);
+    plane = nullptr;
+  }
+}
+
+void TComYuv::clear()
+{
+  for (int comp = 0; comp < MAX_NUM_COMPONENT; comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    if (m_planes[comp] != nullptr)
+    {
+      std::fill_n(m_planes[comp], static_cast<size_t>(getWidth(id)) * getHeight(id), Sample(0));
+    }
+  }
+}
+
+uint32_t TComYuv::xPartOffset(ColourComponent id, uint32_t absPartIdx) const
+{
+  TCOM_ASSERT(absPartIdx < MAX_PARTS_PER_CTU);
+  const uint32_t raster = g_auiZOrderToRaster[absPartIdx];
+  const uint32_t blkX = g_auiRasterToLumaPosX[raster] >> getComponentScaleX(id);
+  const uint32_t blkY = g_auiRasterToLumaPosY[raster] >> getComponentScaleY(id);
+  TCOM_ASSERT((blkX<getWidth(id) && blkY<getHeight(id)));
+  return blkX + blkY * getStride(id);
+}
+
+uint32_t TComYuv::xSubBlockOffset(ColourComponent id, uint32_t subBlockIdx, uint32_t subBlockWidth) const
+{
+  const uint32_t start = subBlockIdx * subBlockWidth;
+  const uint32_t x = start % getWidth(id);
+  uint32_t rowStart = start - x;
+  if (isChromaComponent(id) && m_chromaFormat == CHROMA_422)
+  {
+    rowStart *= 2; // 4:2:2 chroma sub-blocks are twice as high as wide
+  }
+  return x + rowStart * subBlockWidth;
+}
+
+void TComYuv::storeToPicture(TComPicYuv* pcPicYuvDst, int ctuRsAddr, int absZorderIdx, uint32_t partDepth,
+                             uint32_t partIdx) const
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    storeToPicture(static_cast<ColourComponent>(comp), pcPicYuvDst, ctuRsAddr, absZorderIdx, partDepth, partIdx);
+  }
+}
+
+void TComYuv::storeToPicture(ColourComponent compId, TComPicYuv* pcPicYuvDst, int ctuRsAddr, int absZorderIdx,
+                             uint32_t partDepth, uint32_t partIdx) const
+{
+  const uint32_t width = getWidth(compId) >> partDepth;
+  const uint32_t height = getHeight(compId) >> partDepth;
+  copyRows(getSubBlockAddr(compId, partIdx, width), getStride(compId),
+           pcPicYuvDst->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvDst->getStride(compId), width, height);
+}
+
+void TComYuv::loadFromPicture(const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int absZorderIdx)
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    loadFromPicture(static_cast<ColourComponent>(comp), pcPicYuvSrc, ctuRsAddr, absZorderIdx);
+  }
+}
+
+void TComYuv::loadFromPicture(ColourComponent compId, const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int absZorderIdx)
+{
+  copyRows(pcPicYuvSrc->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvSrc->getStride(compId),
+           m_planes[compId], getStride(compId), getWidth(compId), getHeight(compId));
+}
+
+void TComYuv::copyIntoPart(TComYuv* pcYuvDst, uint32_t absPartIdx) const
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    copyIntoPart(static_cast<ColourComponent>(comp), pcYuvDst, absPartIdx);
+  }
+}
+
+void TComYuv::copyIntoPart(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
+{
+  copyRows(m_planes[compId], getStride(compId), pcYuvDst->getPartSampleAddr(compId, absPartIdx),
+           pcYuvDst->getStride(compId), getWidth(compId), getHeight(compId));
+}
+
+void TComYuv::copyPartTo(TComYuv* pcYuvDst, uint32_t absPartIdx) const
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    copyPartTo(static_cast<ColourComponent>(comp), pcYuvDst, absPartIdx);
+  }
+}
+
+void TComYuv::copyPartTo(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
+{
+  copyRows(getPartSampleAddr(compId, absPartIdx), getStride(compId), pcYuvDst->getPlane(compId),
+           pcYuvDst->getStride(compId), pcYuvDst->getWidth(compId), pcYuvDst->getHeight(compId));
+}
+
+void TComYuv::copyPartRegion(TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width, uint32_t height) const
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    copyPartRegionComponent(id, pcYuvDst, absPartIdx, width >> getComponentScaleX(id),
+                            height >> getComponentScaleY(id));
+  }
+}
+
+void TComYuv::copyPartRegionComponent(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width,
+                                      uint32_t height) const
+{
+  const Sample* src = getPartSampleAddr(compId, absPartIdx);
+  Sample* dst = pcYuvDst->getPartSampleAddr(compId, absPartIdx);
+  if (src == dst)
+  {
+    return;
+  }
+  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), width, height);
+}
+
+void TComYuv::copyComponentRect(ColourComponent compId, TComYuv* pcYuvDst, const TComRect& rect) const
+{
+  const Sample* src = getSampleAddr(compId, rect.x0, rect.y0);
+  Sample* dst = pcYuvDst->getSampleAddr(compId, rect.x0, rect.y0);
+  if (src == dst)
+  {
+    return;
+  }
+  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), rect.width, rect.height);
+}
+
+void TComYuv::computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred, uint32_t size)
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    const uint32_t width = size >> getComponentScaleX(id);
+    const uint32_t height = size >> getComponentScaleY(id);
+    const Sample* src = pcYuvSrc->getPlane(id);
+    const Sample* pred = pcYuvPred->getPlane(id);
+    Sample* resi = m_planes[id];
+    for (uint32_t y = 0; y < height; y++)
+    {
+      for (uint32_t x = 0; x < width; x++)
+      {
+        resi[x] = static_cast<Sample>(src[x] - pred[x]);
+      }
+      src += pcYuvSrc->getStride(id);
+      pred += pcYuvPred->getStride(id);
+      resi += getStride(id);
+    }
+  }
+}
+
+void TComYuv::addResidualClipped(const TComYuv* pcYuvPred, const TComYuv* pcYuvResi, uint32_t size,
+                                 const int clipBitDepths[NUM_CHANNEL_TYPES])
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    const uint32_t width = size >> getComponentScaleX(id);
+    const uint32_t height = size >> getComponentScaleY(id);
+    const int maxValue = maxSampleValue(clipBitDepths, id);
+    const Sample* pred = pcYuvPred->getPlane(id);
+    const Sample* resi = pcYuvResi->getPlane(id);
+    Sample* reco = m_planes[id];
+    for (uint32_t y = 0; y < height; y++)
+    {
+      for (uint32_t x = 0; x < width; x++)
+      {
+        reco[x] = static_cast<Sample>(Clip3(0, maxValue, pred[x] + resi[x]));
+      }
+      pred += pcYuvPred->getStride(id);
+      resi += pcYuvResi->getStride(id);
+      reco += getStride(id);
+    }
+  }
+}
+
+void TComYuv::averageBiPrediction(const TComYuv* pcYuvSrc0, const TComYuv* pcYuvSrc1, uint32_t absPartIdx,
+                                  uint32_t width, uint32_t height, const int clipBitDepths[NUM_CHANNEL_TYPES])
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    const uint32_t compWidth = width >> getComponentScaleX(id);
+    const uint32_t compHeight = height >> getComponentScaleY(id);
+    if ((compWidth & 1) != 0)
+    {
+      TCOM_ASSERT(0); // prediction blocks have even widths in every component
+    }
+    const int bitDepth = clipBitDepths[toChannelKind(id)];
+    const int maxValue = (1 << bitDepth) - 1;
+    const int shift = std::max(2, INTERMEDIATE_PRECISION - bitDepth) + 1;
+    const int offset = (1 << (shift - 1)) + 2 * INTERMEDIATE_OFFSET;
+    const Sample* src0 = pcYuvSrc0->getPartSampleAddr(id, absPartIdx);
+    const Sample* src1 = pcYuvSrc1->getPartSampleAddr(id, absPartIdx);
+    Sample* dst = getPartSampleAddr(id, absPartIdx);
+    for (uint32_t y = 0; y < compHeight; y++)
+    {
+      for (uint32_t x = 0; x < compWidth; x++)
+      {
+        dst[x] = static_cast<Sample>(Clip3(0, maxValue, (src0[x] + src1[x] + offset) >> shift));
+      }
+      src0 += pcYuvSrc0->getStride(id);
+      src1 += pcYuvSrc1->getStride(id);
+      dst += getStride(id);
+    }
+  }
+}
+
+void TComYuv::removeHighFrequency(const TComYuv* pcYuvOther, uint32_t absPartIdx, uint32_t width, uint32_t height,
+                                  const int bitDepths[NUM_CHANNEL_TYPES], bool clip)
+{
+  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  {
+    const ColourComponent id = static_cast<ColourComponent>(comp);
+    const uint32_t compWidth = width >> getComponentScaleX(id);
+    const uint32_t compHeight = height >> getComponentScaleY(id);
+    const int maxValue = maxSampleValue(bitDepths, id);
+    const Sample* other = pcYuvOther->getPartSampleAddr(id, absPartIdx);
+    Sample* own = getPartSampleAddr(id, absPartIdx);
+    for (uint32_t y = 0; y < compHeight; y++)
+    {
+      for (uint32_t x = 0; x < compWidth; x++)
+      {
+        const int value = 2 * own[x] - other[x];
+        own[x] = static_cast<Sample>(clip ? Clip3(0, maxValue, value) : value);
+      }
+      other += pcYuvOther->getStride(id);
+      own += getStride(id);
+    }
+  }
+}
