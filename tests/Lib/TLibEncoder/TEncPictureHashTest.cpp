@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace
 {
 struct Picture
@@ -21,6 +19,21 @@ struct Picture
           set(ColourComponent(c), x, y, v);
   }
 };
+
+// Groups of `digits` lower-case hexadecimal digits separated by commas.
+bool isHexGroups(const std::string& text, size_t groups, size_t digits)
+{
+  if (text.size() != groups * digits + groups - 1)
+    return false;
+  for (size_t i = 0; i < text.size(); i++)
+  {
+    const bool separator = (i + 1) % (digits + 1) == 0;
+    const char c = text[i];
+    if (separator ? c != ',' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+      return false;
+  }
+  return true;
+}
 
 std::vector<uint8_t> md5Of(const std::vector<uint8_t>& bytes)
 {
@@ -100,8 +113,6 @@ TEST(TEncPictureHashTest, DigestTextPerFormat)
   EXPECT_EQ(digestToHexString(digest, computePictureMD5(mono.pic, digest, depths)).find(','), std::string::npos);
   Picture yuv(8, 8, CHROMA_422);
   yuv.fill(7);
-  EXPECT_TRUE(std::regex_match(digestToHexString(digest, computePictureCRC(yuv.pic, digest, depths)),
-                               std::regex("[0-9a-f]{4},[0-9a-f]{4},[0-9a-f]{4}")));
-  EXPECT_TRUE(std::regex_match(digestToHexString(digest, computePictureChecksum(yuv.pic, digest, depths)),
-                               std::regex("[0-9a-f]{8},[0-9a-f]{8},[0-9a-f]{8}")));
+  EXPECT_TRUE(isHexGroups(digestToHexString(digest, computePictureCRC(yuv.pic, digest, depths)), 3, 4));
+  EXPECT_TRUE(isHexGroups(digestToHexString(digest, computePictureChecksum(yuv.pic, digest, depths)), 3, 8));
 }
