@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and checking the encoder needs on Debian 12.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsvm-dev libsvm-tools libmd-dev libde265-examples ffmpeg xz-utils)
 missing=()
 for p in "${packages[@]}"; do
