@@ -1,0 +1,11 @@
+// Runs an external tool as a child process without a shell: the arguments are passed as they
+// are, standard input is /dev/null, and the parent's other files are not inherited.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// argv[0] is the program: looked up on PATH unless it holds a '/'. stdoutFile, when not empty,
+// receives the child's standard output (created or truncated). True only when the child ran
+// and exited normally with status 0.
+bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile = "");

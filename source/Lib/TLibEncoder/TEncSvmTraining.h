@@ -1,0 +1,18 @@
+// The online training step of the intra shortcut: once the training pictures are coded, LIBSVM's
+// tools scale the samples of each depth and train one machine per depth, which is then loaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Set once the step has run in this process.
+extern bool g_onlineSvmTrainingDone;
+
+// Runs the step when poc equals the number of training pictures and it has not run yet in this
+// process; true when it ran now. toolDir names the folder of svm-scale and svm-train (empty:
+// PATH). A depth whose tools fail or whose outputs do not load keeps its offline machines only,
+// with a warning on standard error; the encode goes on.
+bool trainOnlineSvmsIfDue(uint32_t poc, const std::string& toolDir);
+
+// The step itself, with the files in the working directory.
+void trainOnlineSvms(const std::string& toolDir);

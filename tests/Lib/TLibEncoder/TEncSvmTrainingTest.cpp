@@ -1,0 +1,173 @@
+#include "TLibEncoder/TEncChildProcess.h"
+#include "TLibEncoder/TEncSvmState.h"
+#include "TLibEncoder/TEncSvmTraining.h"
+
+#include "support/ScopedWorkDir.h"
+
+#include <libsvm/svm.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool toolsInstalled()
+{
+  return runChildProcess({"sh", "-c", "command -v svm-scale && command -v svm-train"}, "/dev/null");
+}
+
+// Sample files as the sample writer leaves them: two classes per depth (one when oneClass).
+void writeSampleFiles(bool oneClass = false)
+{
+  for (int d = 0; d < SVM_NUM_DEPTHS; d++)
+  {
+    std::ofstream out("ONTrain_result_" + std::to_string(d) + ".txt");
+    for (int i = 0; i < 40; i++)
+    {
+      const int label = oneClass || i % 2 ? 1 : -1;
+      out << label << ", 1:" << 100 * (i % 7) + 50 * label << ".00 2:" << i % 5 << ".25 3:" << 30 + i
+          << ".00 4:" << 2 + i % 3 << ".00\n";
+    }
+  }
+}
+
+// A folder with svm-scale and svm-train that run the real tools, except as the script says.
+std::string fakeTools(const std::string& scaleBody, const std::string& trainBody)
+{
+  std::filesystem::create_directory("tools");
+  const std::pair<const char*, std::string> tools[] = {{"svm-scale", scaleBody}, {"svm-train", trainBody}};
+  for (const auto& [name, body] : tools)
+  {
+    const std::string path = std::string("tools/") + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+  }
+  return (std::filesystem::current_path() / "tools").string();
+}
+
+std::string stderrOf(const std::function<void()>& run)
+{
+  testing::internal::CaptureStderr();
+  run();
+  return testing::internal::GetCapturedStderr();
+}
+
+class SvmTrainingTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!toolsInstalled())
+      GTEST_SKIP() << "svm-scale and svm-train are not installed";
+  }
+  void TearDown() override
+  {
+    for (svm_model*& m : g_onlineSvmModels)
+      svm_free_and_destroy_model(&m);
+  }
+  ScopedWorkDir m_dir;
+};
+} // namespace
+
+TEST_F(SvmTrainingTest, TrainsAndLoadsOneMachinePerDepth)
+{
+  writeSampleFiles();
+  std::ofstream("ONmodel1.txt") << "stale model of an earlier run\n";
+  g_trainingSampleFiles[0] = std::fopen("sample-being-written.txt", "w");
+  const std::string err = stderrOf([] { trainOnlineSvms(""); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(g_trainingSampleFiles[0], nullptr); // closed before the tools run
+  for (int d = 0; d < SVM_NUM_DEPTHS; d++)
+  {
+    EXPECT_NE(g_onlineSvmModels[d], nullptr) << d;
+    EXPECT_TRUE(g_onlineFeaturePresent[d][0]);
+    EXPECT_FALSE(g_onlineFeaturePresent[d][3] && g_onlineFeatureRange[d][3][0] == g_onlineFeatureRange[d][3][1]);
+  }
+}
+
+TEST_F(SvmTrainingTest, FailedDepthsKeepTheirOfflineMachinesOnly)
+{
+  writeSampleFiles();
+  const struct
+  {
+    const char* scale;
+    const char* train;
+    const char* warning;
+  } cases[] = {
+      {"exit 3", "exec svm-train \"$@\"", "failed (svm-scale)"},
+      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 1;; esac; exec svm-train \"$@\"",
+       "failed (svm-train)"},
+      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) : > ONmodel2.txt; exit 0;; esac; exec svm-train \"$@\"",
+       "failed (model file)"},
+      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 0;; esac; exec svm-train \"$@\"",
+       "failed (model file)"},
+      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > ONscale-para2.txt;; esac; exit $s",
+       "exec svm-train \"$@\"", "failed (range file)"},
+  };
+  for (const auto& c : cases)
+  {
+    std::filesystem::remove_all("tools");
+    const std::string tools = fakeTools(c.scale, c.train);
+    const std::string err = stderrOf([&] { trainOnlineSvms(tools); });
+    EXPECT_NE(err.find(c.warning), std::string::npos) << c.train << "\n" << err;
+    EXPECT_NE(err.find("depth 2"), std::string::npos) << err;
+    EXPECT_EQ(g_onlineSvmModels[2], nullptr);
+    if (std::string(c.scale) == "exit 3")
+      EXPECT_EQ(g_onlineSvmModels[0], nullptr);
+    else
+      EXPECT_NE(g_onlineSvmModels[0], nullptr);
+    for (svm_model*& m : g_onlineSvmModels)
+      svm_free_and_destroy_model(&m);
+  }
+}
+
+TEST_F(SvmTrainingTest, OneClassSamplesGiveNoMachine)
+{
+  writeSampleFiles(true);
+  const std::string err = stderrOf([] { trainOnlineSvms(""); });
+  for (int d = 0; d < SVM_NUM_DEPTHS; d++)
+    EXPECT_EQ(g_onlineSvmModels[d], nullptr);
+  EXPECT_NE(err.find("depth 3 failed (model file)"), std::string::npos) << err;
+}
+
+TEST_F(SvmTrainingTest, RunsOnceAtTheFirstPictureAfterTheTrainingPictures)
+{
+  writeSampleFiles();
+  g_numTrainingPictures = 2;
+  g_onlineSvmTrainingDone = false;
+  EXPECT_FALSE(trainOnlineSvmsIfDue(1, ""));
+  EXPECT_TRUE(trainOnlineSvmsIfDue(2, ""));
+  EXPECT_FALSE(trainOnlineSvmsIfDue(2, ""));
+}
+
+TEST(TEncChildProcessTest, NoShellNoInheritedFilesAndExitStatus)
+{
+  ScopedWorkDir dir;
+  // An argument with shell syntax reaches the program as it is.
+  ASSERT_TRUE(runChildProcess({"printf", "%s", "$(touch pwned); `id`"}, "out.txt"));
+  std::stringstream text;
+  text << std::ifstream("out.txt").rdbuf();
+  EXPECT_EQ(text.str(), "$(touch pwned); `id`");
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+
+  EXPECT_FALSE(runChildProcess({"sh", "-c", "exit 2"}));
+  EXPECT_FALSE(runChildProcess({"sh", "-c", "kill -9 $$"}));
+  EXPECT_FALSE(runChildProcess({"/nonexistent/tool"}));
+  EXPECT_TRUE(runChildProcess({"sh", "-c", "exit 0"}));
+
+  // Standard input is empty and an open file of the parent is not passed on.
+  const int fd = open("held.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(dup2(fd, 50), 0);
+  ASSERT_TRUE(runChildProcess({"sh", "-c", "cat; test -e /proc/$$/fd/50 && echo inherited; echo done"}, "out.txt"));
+  close(50);
+  close(fd);
+  std::stringstream out;
+  out << std::ifstream("out.txt").rdbuf();
+  EXPECT_EQ(out.str(), "done\n");
+}
