@@ -89,12 +89,7 @@ void TComDataCU::create(ChromaFormatIdc chromaFormat, uint32_t numPartition, uin
     allocate(m_pcIPCMSample[comp], samples);
   }
 
-  m_pCtuAboveLeft = nullptr;
-  m_pCtuAboveRight = nullptr;
-  m_pCtuAbove = nullptr;
-  m_pCtuLeft = nullptr;
-  m_apcCUColocated[REF_PIC_LIST_0] = nullptr;
-  m_apcCUColocated[REF_PIC_LIST_1] = nullptr;
+  xClearNeighbourLinks();
 }
 
 void TComDataCU::destroy()
@@ -145,6 +140,11 @@ void TComDataCU::destroy()
 
   m_pcPic = nullptr;
   m_pcSlice = nullptr;
+  xClearNeighbourLinks();
+}
+
+void TComDataCU::xClearNeighbourLinks()
+{
   m_pCtuAboveLeft = nullptr;
   m_pCtuAboveRight = nullptr;
   m_pCtuAbove = nullptr;

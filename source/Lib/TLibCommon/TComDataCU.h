@@ -359,6 +359,7 @@ private:
 private:
   // Partitions of a CU of depth in this picture's CTUs.
   uint32_t xPartsAtDepth(uint32_t depth) const;
+  void xClearNeighbourLinks();
   // Gives every partition the reset values of the initialisers (modes not decided, no motion,
   // cost not evaluated) with the given depth, QP, transquant bypass and CU size.
   void xInitPartitions(uint32_t depth, int qp, bool transquantBypass, uint32_t width, uint32_t height);
