@@ -1,0 +1,34 @@
+// Helpers of the configuration checks, shared with the configuration report.
+#pragma once
+
+#include "TLibCommon/TypeDef.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class KestCfg;
+
+// Range-extension profile values by [intra constraint][bit-depth class 8, 10, 12, 16][chroma-format
+// constraint]; 0: no such profile.
+extern const int g_aiRExtProfileTable[2][4][NUM_CHROMA_FORMAT];
+constexpr int MAX_CPB_SIZE_LEVEL_INDICES = 21;
+// Largest CPB size in bits by [tier][level_idc / 10 + (level_idc % 10) / 3] (H.265 Table A.8 x 1000).
+extern const uint32_t g_auiMaxCpbSizeByTierLevel[2][MAX_CPB_SIZE_LEVEL_INDICES];
+
+// The range-extension profile value for the constraints, 0 when there is none.
+int rextProfileValue(bool intraConstraint, uint32_t bitDepthConstraint, ChromaFormatIdc chromaFormatConstraint);
+
+// When the condition holds: prints "Error: <message>" on standard output and returns true.
+bool reportCheckFailure(bool condition, const std::string& message);
+
+// A warning on standard error between two lines of asterisks as long as the first line.
+void printWarningBox(std::initializer_list<const char*> lines);
+
+// Asymmetric partitions split a CU at a quarter of its side: the smallest CU that uses them
+// (MaxCUSize >> (MaxPartitionDepth - 2)) must hold four partition units along each side.
+bool ampFitsPartitionUnits(uint32_t maxCuSize, uint32_t maxPartitionDepth, uint32_t maxTotalCuDepth);
+
+// Refuses, with one "Error: " line each, the settings whose coding is not built yet; true when
+// one was refused. Each feature leaves this list when its coding lands.
+bool checkFeaturesNotYetAvailable(const KestCfg& cfg);

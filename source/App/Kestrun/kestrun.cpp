@@ -1,0 +1,63 @@
+// Entry point of the encoder application.
+#include "Kestrun/KestDebug.h"
+#include "Kestrun/KestTop.h"
+
+#include "ProgramOptions/ProgramOptionsLite.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+constexpr const char* KEST_VERSION = "1.0";
+
+#if defined(_WIN32)
+constexpr const char* PLATFORM_TAG = "[Windows]";
+#elif defined(__linux__)
+constexpr const char* PLATFORM_TAG = "[Linux]";
+#elif defined(__APPLE__)
+constexpr const char* PLATFORM_TAG = "[Mac OS X]";
+#else
+constexpr const char* PLATFORM_TAG = "[Unknown]";
+#endif
+
+void printCompilerTag()
+{
+#if defined(__clang__)
+  std::printf("[clang %d.%d.%d]", __clang_major__, __clang_minor__, __clang_patchlevel__);
+#elif defined(__GNUC__)
+  std::printf("[GCC %d.%d.%d]", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
+#else
+  std::printf("[Unknown compiler]");
+#endif
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+  auto top = std::make_unique<KestTop>();
+
+  std::printf("\n");
+  std::printf("Ostrel software: Encoder Version [%s] (including RExt)", KEST_VERSION);
+  std::printf("%s", PLATFORM_TAG);
+  printCompilerTag();
+  std::printf("[%d bit] ", static_cast<int>(sizeof(void*) * 8));
+  std::printf("\n\n");
+
+  try
+  {
+    if (!top->parseConfiguration(argc, const_cast<const char**>(argv)))
+    {
+      return 1;
+    }
+  }
+  catch (const qon::program_options_lite::ParseFailure& e)
+  {
+    std::fprintf(stderr, "%s\n", parseFailureMessage(e.optionNames, e.argument).c_str());
+    std::fflush(stderr);
+    return 1;
+  }
+
+  printCompileTimeSwitches();
+  return 0;
+}

@@ -1,0 +1,243 @@
+// The kestrun program run as a child process: help, configuration failures and the reports of
+// the configurations in cfg/.
+//
+// The reports are compared with tests/App/Kestrun/golden/<cfg name>.txt (standard output without
+// the banner line, which names the compiler). After a deliberate change of the report or of a
+// cfg/ file, regenerate them with
+//   KEST_UPDATE_GOLDEN=1 build-<you>/tests/KestrunTests --gtest_filter='KestrunAppTest.ConfigurationReports*'
+// and review the difference before committing it.
+#include "KestrunProcess.h"
+
+#include "Kestrun/KestCfg.h"
+
+#include "ProgramOptions/ProgramOptionsLite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace kestrun_test;
+
+namespace
+{
+std::vector<std::string> withIntraConfiguration(const std::vector<std::string>& extra)
+{
+  const std::filesystem::path root = sourceDir();
+  std::vector<std::string> args = {"-c", (root / "cfg/encoder_intra.cfg").string(), "-c",
+                                   (root / "cfg/per-sequence/example_416x240.cfg").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+std::vector<std::string> withRandomAccessConfiguration(const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = withIntraConfiguration(extra);
+  args[1] = (sourceDir() / "cfg/encoder_randomaccess.cfg").string();
+  return args;
+}
+
+std::string expectedHelp()
+{
+  KestCfg cfg;
+  KestRawOptions raw;
+  qon::program_options_lite::OptionTable table;
+  cfg.declareOptions(table, raw);
+  std::ostringstream out;
+  qon::program_options_lite::printOptionHelp(table, out);
+  return out.str();
+}
+
+std::string withoutBanner(const std::string& out)
+{
+  std::istringstream in(out);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+  {
+    if (line.rfind("Ostrel software:", 0) != 0)
+    {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+class KestrunAppTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!std::filesystem::exists(kestrunPath()) || sourceDir().empty())
+    {
+      GTEST_SKIP() << "kestrun program or source tree not found (set KESTRUN_BIN and KEST_SOURCE_DIR)";
+    }
+  }
+};
+
+TEST_F(KestrunAppTest, HelpAndNoArgumentsPrintTheBannerAndTheWholeHelp)
+{
+  const std::string help = expectedHelp();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{}})
+  {
+    const ProcessResult run = runKestrun(args);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string bannerStart = "\nOstrel software: Encoder Version [";
+    ASSERT_EQ(run.out.substr(0, bannerStart.size()), bannerStart);
+    const size_t bannerEnd = run.out.find("\n\n", 1);
+    ASSERT_NE(bannerEnd, std::string::npos);
+    const std::string banner = run.out.substr(1, bannerEnd - 1);
+    EXPECT_NE(banner.find("] (including RExt)[Linux]["), std::string::npos) << banner;
+    EXPECT_TRUE(banner.find("[GCC ") != std::string::npos || banner.find("[clang ") != std::string::npos) << banner;
+    EXPECT_EQ(banner.substr(banner.size() - 9), "[64 bit] ");
+    EXPECT_EQ(run.out.substr(bannerEnd + 2), help);
+  }
+}
+
+TEST_F(KestrunAppTest, UnreadableValueIsAParseError)
+{
+  const ProcessResult run = runKestrun({"--SourceWidth=abc"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("Error parsing option \"SourceWidth,-wdt\" with argument \"abc\".\n"), std::string::npos)
+      << run.err;
+}
+
+struct FailureCase
+{
+  const char* what;
+  std::vector<std::string> args;
+  std::vector<std::string> errors; // every "Error: " line, in order
+};
+
+TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
+{
+  const std::string notAvailable = " is not available yet";
+  const std::vector<FailureCase> cases = {
+      {"two failures of one run, in check order",
+       withIntraConfiguration({"--BitstreamFile=", "--FrameRate=0"}),
+       {"Error: A bitstream file name must be specified (BitstreamFile)", "Error: Frame rate must be more than 1"}},
+      {"no input file",
+       withIntraConfiguration({"--InputFile="}),
+       {"Error: An input file name must be specified (InputFile)"}},
+      {"picture size not positive",
+       withIntraConfiguration({"--SourceWidth=0", "--SourceHeight=-8"}),
+       {"Error: SourceWidth must be greater than 0, got 0", "Error: SourceHeight must be greater than 0, got -8"}},
+      {"bit depth above the main profile's constraint",
+       withIntraConfiguration({"--Profile=none", "--InternalBitDepth=10"}),
+       {"Error: The internalBitDepth must not be greater than the bitDepthConstraint value"}},
+      {"CU size not a power of two",
+       withIntraConfiguration({"--MaxCUWidth=48"}),
+       {"Error: Minimum partition width size should be larger than or equal to 8",
+        "Error: Resulting coded frame width must be a multiple of the minimum CU size", "Error: Width should be 2^n"}},
+      {"intra period 0: no longer all-intra, so the missing Frame1 is found",
+       withIntraConfiguration({"--IntraPeriod=0"}),
+       {"Error: Intra period must be more than GOP size, or -1 , not 0",
+        "Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given",
+        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+      {"GOP of more than 64 entries",
+       withIntraConfiguration({"--GOPSize=66"}),
+       {"Error: Intra period must be more than GOP size, or -1 , not 0", "Error: GOP Size must not exceed 64, got 66"}},
+      {"temporal id outside 0 to 6",
+       withIntraConfiguration({"--Frame1=I 1 0 1.0 0 0 7 0 0 0"}),
+       {"Error: The last frame in each GOP must have temporal ID = 0 ",
+        "Error: Frame1: temporal ID 7 must be in the range 0 to 6"}},
+      {"more than 16 active references",
+       withIntraConfiguration({"--Frame1=I 1 0 1.0 0 0 0 17 0 0"}),
+       {"Error: Frame1: the number of active reference pictures (17) must be in the range 0 to 16"}},
+      {"inter RPS prediction in the first entry",
+       withIntraConfiguration({"--Frame1=I 1 0 1.0 0 0 0 0 0 2 -1"}),
+       {"Error: Frame1: inter RPS prediction needs an earlier GOP entry to predict from (inter RPS mode must be 0)"}},
+      {"fewer GOP entries than GOPSize",
+       withRandomAccessConfiguration({"--GOPSize=16"}),
+       {"Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given",
+        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+      {"reference to a picture not yet coded",
+       withRandomAccessConfiguration({"--Frame8=B 7 4 0.65 0 0 3 2 4 -1 -3 -7 2 0"}),
+       {"Error: ref pic 2 is not available for GOP frame 8", "Error: Invalid GOP structure given",
+        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+      {"rate control with field coding",
+       withIntraConfiguration({"--RateControl=1", "--TargetBitrate=1000000", "--FieldCoding=1"}),
+       {"Error: Rate control cannot be used together with field coding (FieldCoding)",
+        "Error: FieldCoding" + notAvailable, "Error: RateControl" + notAvailable}},
+      {"tone-map target bit depth 255",
+       withIntraConfiguration({"--SEIToneMappingInfo=1", "--SEIToneMapTargetBitDepth=255"}),
+       {"Error: SEIToneMapTargetBitDepth 255 cannot be coded: the tone mapping message carries target bit depths 1 to "
+        "16",
+        "Error: SEIToneMappingInfo" + notAvailable}},
+      {"HRD parameters with a CPB size of 0",
+       withIntraConfiguration({"--VuiParametersPresent=1", "--SEIPictureTiming=1"}),
+       {"Error: RCCpbSize must be greater than 0 when HRD parameters are signalled",
+        "Error: SEIPictureTiming" + notAvailable}},
+      {"level past the CPB table",
+       withIntraConfiguration({"--RateControl=1", "--RCCpbSaturation=1", "--RCCpbSize=1000", "--Level=8.5"}),
+       {"Error: RCCpbSize cannot be checked: no maximum CPB size is defined for level_idc 255",
+        "Error: RateControl" + notAvailable}},
+      {"high tier level 3 has no CPB size",
+       withIntraConfiguration({"--RateControl=1", "--RCCpbSaturation=1", "--RCCpbSize=1", "--Tier=high", "--Level=3"}),
+       {"Error: RCCpbSize should be smaller than or equal to Max CPB size according to tier and level",
+        "Error: RateControl" + notAvailable}},
+      {"features not built yet",
+       withIntraConfiguration({"--AdaptiveQP=1", "--WeightedPredP=1", "--SEIRecoveryPoint=1",
+                               "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
+       {"Error: AdaptiveQP" + notAvailable, "Error: WeightedPredP" + notAvailable,
+        "Error: DeblockingFilterMetric" + notAvailable, "Error: SEIRecoveryPoint" + notAvailable}},
+  };
+  for (const FailureCase& c : cases)
+  {
+    const ProcessResult run = runKestrun(c.args);
+    EXPECT_EQ(run.exitStatus, 1) << c.what;
+    EXPECT_EQ(linesStartingWith(run.out, "Error: "), c.errors) << c.what << "\n" << run.out;
+    EXPECT_EQ(run.out.find("TOOL CFG:"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(KestrunAppTest, BoundaryValuesPassTheChecks)
+{
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--SearchRange=0"}, std::vector<std::string>{"--FrameRate=1"},
+        std::vector<std::string>{"--IntraPeriod=-1", "--Frame1=I 1 0 1.0 0 0 0 0 0 0"},
+        std::vector<std::string>{"--Profile=main-RExt", "--CrossComponentPrediction=1"},
+        std::vector<std::string>{"--Profile=main_intra"}})
+  {
+    const ProcessResult run = runKestrun(withIntraConfiguration(extra));
+    EXPECT_EQ(run.exitStatus, 0) << extra[0] << "\n" << run.out;
+    EXPECT_TRUE(linesStartingWith(run.out, "Error: ").empty()) << run.out;
+  }
+  const ProcessResult crossComponent =
+      runKestrun(withIntraConfiguration({"--Profile=main-RExt", "--CrossComponentPrediction=1"}));
+  EXPECT_NE(crossComponent.err.find("** WARNING: Cross-component prediction is specified for 4:4:4 format only **"),
+            std::string::npos);
+  EXPECT_NE(crossComponent.out.find("cross_component_prediction_enabled_flag: Disabled\n"), std::string::npos);
+}
+
+TEST_F(KestrunAppTest, ConfigurationReportsOfTheCfgFilesMatchTheirGoldenFiles)
+{
+  const std::filesystem::path root = sourceDir();
+  const bool update = std::getenv("KEST_UPDATE_GOLDEN") != nullptr;
+  for (const char* name : {"encoder_intra", "encoder_lowdelay_P", "encoder_lowdelay_B", "encoder_randomaccess"})
+  {
+    const ProcessResult run = runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
+                                          (root / "cfg/per-sequence/example_416x240.cfg").string()});
+    const bool intra = std::string(name) == "encoder_intra";
+    // Inter coding is refused until it is built; that refusal is the only failure.
+    EXPECT_EQ(run.exitStatus, intra ? 0 : 1) << name;
+    const std::vector<std::string> expectedErrors =
+        intra ? std::vector<std::string>{}
+              : std::vector<std::string>{"Error: Inter coding (P or B entries in the GOP) is not available yet"};
+    EXPECT_EQ(linesStartingWith(run.out, "Error: "), expectedErrors) << name;
+    EXPECT_EQ(linesStartingWith(run.out, "TOOL CFG: ").size(), intra ? 1u : 0u) << name;
+
+    const std::filesystem::path golden = root / "tests/App/Kestrun/golden" / (std::string(name) + ".txt");
+    const std::string report = withoutBanner(run.out);
+    if (update)
+    {
+      std::ofstream(golden, std::ios::binary) << report;
+    }
+    EXPECT_EQ(report, readWholeFile(golden))
+        << name << ": regenerate with KEST_UPDATE_GOLDEN=1 after a deliberate change";
+  }
+}
+} // namespace

@@ -1,0 +1,130 @@
+// Runs the built kestrun program as a child process (no shell) and finds the source tree.
+//   KESTRUN_BIN:     the program; default ../bin/kestrun next to the test program's folder.
+//   KEST_SOURCE_DIR: the repository; default the nearest folder above the test program that
+//                    holds cfg/ and tests/App/Kestrun/.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrun_test
+{
+struct ProcessResult
+{
+  int exitStatus = -1; // -1: did not run or did not exit normally
+  std::string out;
+  std::string err;
+};
+
+inline std::filesystem::path testProgramFolder()
+{
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+inline std::string kestrunPath()
+{
+  if (const char* path = std::getenv("KESTRUN_BIN"))
+  {
+    return path;
+  }
+  return (testProgramFolder().parent_path() / "bin" / "kestrun").string();
+}
+
+inline std::filesystem::path sourceDir()
+{
+  if (const char* path = std::getenv("KEST_SOURCE_DIR"))
+  {
+    return path;
+  }
+  for (std::filesystem::path dir = testProgramFolder(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+  {
+    if (std::filesystem::is_directory(dir / "cfg") && std::filesystem::is_directory(dir / "tests/App/Kestrun"))
+    {
+      return dir;
+    }
+  }
+  return {};
+}
+
+inline std::string readWholeFile(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs kestrun with the arguments in `workDir`, standard output and error captured.
+inline ProcessResult runKestrun(const std::vector<std::string>& args,
+                                const std::filesystem::path& workDir = testing::TempDir())
+{
+  static int runCount = 0;
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("kestrun_run_" + std::to_string(getpid()) + "_" + std::to_string(runCount++));
+  const std::string outFile = base.string() + ".out";
+  const std::string errFile = base.string() + ".err";
+
+  std::vector<std::string> argvStrings = {kestrunPath()};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvStrings)
+  {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(workDir);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::filesystem::current_path(previous);
+  posix_spawn_file_actions_destroy(&actions);
+
+  ProcessResult result;
+  if (spawned != 0)
+  {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readWholeFile(outFile);
+  result.err = readWholeFile(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return result;
+}
+
+// The lines of `text` that start with `prefix`, in order.
+inline std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+  {
+    if (line.rfind(prefix, 0) == 0)
+    {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+} // namespace kestrun_test
