@@ -6,6 +6,7 @@
 
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComTU.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,7 @@ TEST_F(IntraPredictionTest, LosslessDpcmPredictsFromTheSourceNeighbour)
 
 TEST(TComPredictionTest, SmoothingDecisionFollowsTheDistanceThresholds)
 {
+  buildScanTables(); // the block-size table
   // 8x8: only planar and the diagonals 2, 18, 34; 4x4 never; 32x32 all but 10 and 26.
   for (uint32_t mode = 0; mode < NUM_INTRA_LUMA_MODES; mode++)
   {
@@ -429,6 +431,7 @@ TEST(TComPredictionTest, SmoothingDecisionFollowsTheDistanceThresholds)
     EXPECT_FALSE(TComPrediction::useFilteredReference(COMPONENT_Cb, mode, 16, 16, CHROMA_422, false));
     EXPECT_FALSE(TComPrediction::useFilteredReference(COMPONENT_Y, mode, 32, 32, CHROMA_420, true));
   }
+  freeScanTables();
 }
 
 TEST(TComPredictionTest, BuffersFollowTheChromaFormat)
