@@ -1,12 +1,53 @@
-// The application object: the parsed configuration; the encoder and the YUV files join it with
-// the encode loop.
+// The application object: the parsed configuration with the encoder, the two raw YUV files and
+// the reconstruction buffers, and the encode loop that drives them.
 #pragma once
 
 #include "KestCfg.h"
+
+#include "TLibEncoder/AccessUnitNalList.h"
+#include "TLibEncoder/TEncTop.h"
+#include "TLibVideoIO/TVideoIOYuv.h"
+
+#include <cstdint>
+#include <list>
+#include <ostream>
+#include <vector>
 
 class KestTop : public KestCfg
 {
 public:
   KestTop() = default;
-  ~KestTop() override = default;
+  ~KestTop() override;
+  KestTop(const KestTop&) = delete;
+  KestTop& operator=(const KestTop&) = delete;
+
+  // The whole encode. Every file error ends the process with status 1; the bitstream file is
+  // created (or truncated) only once the YUV files are open and the first read has not failed.
+  void runEncoding();
+  // Ends the process with status 1 when the bitstream, reconstruction or training-sample file
+  // is the input file itself; before anything is opened for writing.
+  void refuseOutputsNamingTheInput() const;
+
+protected:
+  void copyConfigurationToEncoder();
+  void openFilesAndCreateEncoder();
+  void closeFilesAndDestroyEncoder();
+  TComPicYuv* getReconstructionBuffer();
+  void deleteReconstructionBuffers();
+  // Writes the reconstructions and access units of the numEncoded pictures coded last.
+  void writeOutputs(std::ostream& bitstream, int numEncoded, const std::list<AccessUnitNalList>& accessUnits);
+  void accumulateRateStatistics(const AccessUnitNalList& accessUnit, const std::vector<uint32_t>& sizes);
+  void reportRateSummary() const;
+  void showChromaFormats() const;
+
+  TEncTop m_cEncoder;
+  TVideoIOYuv m_cInputYuvFile;
+  TVideoIOYuv m_cReconYuvFile;
+  std::list<TComPicYuv*> m_cReconBufferList; // output order, at most GOPSize buffers, oldest first
+  int m_iFramesReceived = 0;
+  uint32_t m_uiEssentialBytes = 0; // slices and parameter sets, start codes included
+  uint32_t m_uiTotalBytes = 0;     // every NAL unit, start codes included
 };
+
+// True when both names lead to the same existing file (same device and inode).
+bool isSameFile(const std::string& first, const std::string& second);

@@ -1,9 +1,11 @@
 // Entry point of the encoder application.
 #include "Kestrun/KestDebug.h"
+#include "Kestrun/KestSvmStartup.h"
 #include "Kestrun/KestTop.h"
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -59,5 +61,19 @@ int main(int argc, char* argv[])
   }
 
   printCompileTimeSwitches();
+  top->refuseOutputsNamingTheInput();
+  if (top->m_bSVMFastIntra && !startSvmFastIntra(top->m_strSVMModelDir))
+  {
+    releaseSvmFastIntra();
+    return 1;
+  }
+
+  // Wall-clock time, so that the online training tools' child processes count too.
+  const auto start = std::chrono::steady_clock::now();
+  top->runEncoding();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("\n Total Time: %12.3f sec.\n", elapsed.count());
+
+  releaseSvmFastIntra();
   return 0;
 }

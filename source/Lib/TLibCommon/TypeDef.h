@@ -77,6 +77,16 @@ enum DpcmMode : int
   DPCM_UNSET = 3
 };
 
+// Conversion between the file's colour planes and the coded ones (input, output and PSNR).
+enum ColourSpaceConversion : int
+{
+  UNCHANGED = 0,
+  YCbCrtoYCrCb = 1,
+  YCbCrtoYYY = 2,
+  RGBtoGBR = 3,
+  NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS = 4
+};
+
 // nal_unit_type values; the reserved ones are never produced.
 enum NalUnitType : int
 {

@@ -7,15 +7,6 @@
 #include <fstream>
 #include <string>
 
-enum ColourSpaceConversion : int
-{
-  UNCHANGED = 0,
-  YCbCrtoYCrCb = 1,
-  YCbCrtoYYY = 2,
-  RGBtoGBR = 3,
-  NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS = 4
-};
-
 class TVideoIOYuv
 {
 public:

@@ -202,9 +202,13 @@ TEST_F(KestrunAppTest, BoundaryValuesPassTheChecks)
         std::vector<std::string>{"--Profile=main-RExt", "--CrossComponentPrediction=1"},
         std::vector<std::string>{"--Profile=main_intra"}})
   {
-    const ProcessResult run = runKestrun(withIntraConfiguration(extra));
-    EXPECT_EQ(run.exitStatus, 0) << extra[0] << "\n" << run.out;
+    // The checks pass; the run then stops at the input file, which does not exist here.
+    std::vector<std::string> args = extra;
+    args.push_back("--SVMFastIntra=0");
+    const ProcessResult run = runKestrun(withIntraConfiguration(args));
     EXPECT_TRUE(linesStartingWith(run.out, "Error: ").empty()) << run.out;
+    EXPECT_NE(run.out.find("TOOL CFG: "), std::string::npos) << extra[0] << "\n" << run.out;
+    EXPECT_NE(run.err.find("failed to open Input YUV file"), std::string::npos) << run.err;
   }
   const ProcessResult crossComponent =
       runKestrun(withIntraConfiguration({"--Profile=main-RExt", "--CrossComponentPrediction=1"}));
@@ -220,10 +224,13 @@ TEST_F(KestrunAppTest, ConfigurationReportsOfTheCfgFilesMatchTheirGoldenFiles)
   for (const char* name : {"encoder_intra", "encoder_lowdelay_P", "encoder_lowdelay_B", "encoder_randomaccess"})
   {
     const ProcessResult run = runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
-                                          (root / "cfg/per-sequence/example_416x240.cfg").string()});
+                                          (root / "cfg/per-sequence/example_416x240.cfg").string(),
+                                          "--SVMFastIntra=0"});
     const bool intra = std::string(name) == "encoder_intra";
-    // Inter coding is refused until it is built; that refusal is the only failure.
-    EXPECT_EQ(run.exitStatus, intra ? 0 : 1) << name;
+    // Inter coding is refused until it is built; that refusal is the only failure. The intra
+    // run passes the checks and stops at its input file, which does not exist here.
+    EXPECT_EQ(run.exitStatus, 1) << name;
+    EXPECT_EQ(run.err.find("failed to open Input YUV file") != std::string::npos, intra) << name << run.err;
     const std::vector<std::string> expectedErrors =
         intra ? std::vector<std::string>{}
               : std::vector<std::string>{"Error: Inter coding (P or B entries in the GOP) is not available yet"};

@@ -1,0 +1,279 @@
+#include "KestTop.h"
+
+#include "KestAnnexB.h"
+#include "KestCfgCopy.h"
+
+#include "TLibEncoder/TEncSvmState.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+namespace
+{
+bool isEssentialNalUnit(NalUnitType type)
+{
+  const int t = int(type);
+  return (t >= 0 && t <= 9) || (t >= 16 && t <= 21) || (t >= 32 && t <= 34);
+}
+
+const char* chromaFormatName(ChromaFormatIdc format)
+{
+  switch (format)
+  {
+  case CHROMA_400: return "  4:0:0";
+  case CHROMA_420: return "  4:2:0";
+  case CHROMA_422: return "  4:2:2";
+  case CHROMA_444: return "  4:4:4";
+  default: std::cerr << "Invalid"; std::exit(1);
+  }
+}
+
+int trainingPictureCount(int sourceWidth)
+{
+  return sourceWidth < 500 ? 4 : sourceWidth < 1000 ? 3 : 2;
+}
+} // namespace
+
+bool isSameFile(const std::string& first, const std::string& second)
+{
+  struct stat a = {};
+  struct stat b = {};
+  return !first.empty() && !second.empty() && stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+KestTop::~KestTop()
+{
+  m_cReconBufferList.clear();
+}
+
+void KestTop::refuseOutputsNamingTheInput() const
+{
+  std::vector<std::string> outputs = {m_strBitstreamFile, m_strReconFile};
+  if (m_bSVMFastIntra)
+  {
+    for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
+    {
+      outputs.push_back("ONTrain_result_" + std::to_string(depth) + ".txt");
+    }
+  }
+  for (const std::string& output : outputs)
+  {
+    if (isSameFile(output, m_strInputFile))
+    {
+      std::fprintf(stderr, "Error: the output file %s is the input file %s\n", output.c_str(), m_strInputFile.c_str());
+      std::exit(1);
+    }
+  }
+}
+
+void KestTop::runEncoding()
+{
+  copyConfigurationToEncoder();
+  openFilesAndCreateEncoder();
+  m_cEncoder.configureEncoder(m_bFieldCoding);
+  showChromaFormats();
+
+  const ColourSpaceConversion inputConversion = m_inputColourSpaceConversion;
+  const ColourSpaceConversion snrConversion = m_bSNRInternalColourSpace ? UNCHANGED : inputConversion;
+  TComPicYuv* inputPicture = new TComPicYuv;
+  TComPicYuv trueOrgPicture;
+  const int pictureHeight = m_bFieldCoding ? m_sourceFrameHeight : m_iSourceHeight;
+  inputPicture->create(m_iSourceWidth, pictureHeight, m_chromaFormatIdc, int(m_uiMaxCUWidth), int(m_uiMaxCUHeight),
+                       int(m_maxTotalCUDepth));
+  trueOrgPicture.create(m_iSourceWidth, pictureHeight, m_chromaFormatIdc, int(m_uiMaxCUWidth), int(m_uiMaxCUHeight),
+                        int(m_maxTotalCUDepth));
+  if (m_bSVMFastIntra)
+  {
+    g_numTrainingPictures = trainingPictureCount(m_iSourceWidth);
+  }
+
+  std::ofstream bitstream;
+  std::list<AccessUnitNalList> accessUnits;
+  const int padding[2] = {m_iHorizontalPadding, m_iVerticalPadding};
+  const int framesInSequence = m_bFieldCoding ? m_iFramesToBeEncoded >> 1 : m_iFramesToBeEncoded;
+  bool endOfSequence = false;
+  while (!endOfSequence)
+  {
+    getReconstructionBuffer();
+    const bool read = m_cInputYuvFile.readPicture(inputPicture, &trueOrgPicture, inputConversion, padding,
+                                                  m_inputChromaFormat, m_bClipInputVideoToRec709Range);
+    m_iFramesReceived++;
+    endOfSequence = m_iFramesReceived == framesInSequence;
+    const bool flush = !read && m_cInputYuvFile.reachedEnd();
+    if (!read && !flush)
+    {
+      std::fprintf(stderr, "Error: cannot read picture %d of the input file %s\n", m_iFramesReceived - 1,
+                   m_strInputFile.c_str());
+      std::exit(1);
+    }
+    if (flush)
+    {
+      endOfSequence = true;
+      m_iFramesReceived--;
+      m_cEncoder.setFramesToBeEncoded(m_iFramesReceived);
+    }
+    if (!bitstream.is_open())
+    {
+      // Created only once the input has proved readable.
+      bitstream.open(m_strBitstreamFile, std::ios::binary | std::ios::out | std::ios::trunc);
+      if (!bitstream)
+      {
+        std::fprintf(stderr, "\nfailed to open bitstream file `%s' for writing\n", m_strBitstreamFile.c_str());
+        std::exit(1);
+      }
+    }
+
+    int numEncoded = 0;
+    m_cEncoder.encodePictures(endOfSequence, flush ? nullptr : inputPicture, flush ? nullptr : &trueOrgPicture,
+                              snrConversion, m_cReconBufferList, accessUnits, numEncoded);
+    if (numEncoded > 0)
+    {
+      writeOutputs(bitstream, numEncoded, accessUnits);
+      accessUnits.clear();
+    }
+  }
+
+  int bitDepths[NUM_CHANNEL_TYPES];
+  for (int ch = 0; ch < NUM_CHANNEL_TYPES; ch++)
+  {
+    bitDepths[ch] = m_cEncoder.getSPS()->getBitDepth(ChannelKind(ch));
+  }
+  m_cEncoder.getGOPEncoder()->reportStatistics(m_cEncoder.getNumAllPicCoded(), m_bFieldCoding, m_bMSEBasedSequencePSNR,
+                                               m_bPrintSequenceMSE, bitDepths);
+
+  inputPicture->destroy();
+  delete inputPicture;
+  m_cEncoder.releasePictureList();
+  trueOrgPicture.destroy();
+
+  deleteReconstructionBuffers();
+  closeFilesAndDestroyEncoder();
+  reportRateSummary();
+}
+
+void KestTop::openFilesAndCreateEncoder()
+{
+  const int inputBitDepths[NUM_CHANNEL_TYPES] = {m_iInputBitDepth, m_iInputBitDepthC};
+  const int msbExtendedBitDepths[NUM_CHANNEL_TYPES] = {m_iMSBExtendedBitDepth, m_iMSBExtendedBitDepthC};
+  const int internalBitDepths[NUM_CHANNEL_TYPES] = {m_iInternalBitDepth, m_iInternalBitDepthC};
+  m_cInputYuvFile.openFile(m_strInputFile, false, inputBitDepths, msbExtendedBitDepths, internalBitDepths);
+  m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), m_iSourceWidth - m_iHorizontalPadding,
+                               m_iSourceHeight - m_iVerticalPadding, m_inputChromaFormat);
+  if (!m_strReconFile.empty())
+  {
+    const int outputBitDepths[NUM_CHANNEL_TYPES] = {m_iOutputBitDepth, m_iOutputBitDepthC};
+    m_cReconYuvFile.openFile(m_strReconFile, true, outputBitDepths, outputBitDepths, internalBitDepths);
+  }
+  m_cEncoder.allocateTools();
+}
+
+void KestTop::closeFilesAndDestroyEncoder()
+{
+  m_cInputYuvFile.closeFile();
+  m_cReconYuvFile.closeFile();
+  m_cEncoder.freeTools();
+}
+
+TComPicYuv* KestTop::getReconstructionBuffer()
+{
+  TCOM_ASSERT(m_iGOPSize > 0);
+  TComPicYuv* buffer = nullptr;
+  if (m_cReconBufferList.size() < size_t(m_iGOPSize))
+  {
+    buffer = new TComPicYuv;
+    buffer->create(m_iSourceWidth, m_iSourceHeight, m_chromaFormatIdc, int(m_uiMaxCUWidth), int(m_uiMaxCUHeight),
+                   int(m_maxTotalCUDepth));
+  }
+  else
+  {
+    buffer = m_cReconBufferList.front();
+    m_cReconBufferList.pop_front();
+  }
+  m_cReconBufferList.push_back(buffer);
+  return buffer;
+}
+
+void KestTop::deleteReconstructionBuffers()
+{
+  for (TComPicYuv*& buffer : m_cReconBufferList)
+  {
+    buffer->destroy();
+    delete buffer;
+    buffer = nullptr;
+  }
+  m_cReconBufferList.clear();
+}
+
+void KestTop::writeOutputs(std::ostream& bitstream, int numEncoded, const std::list<AccessUnitNalList>& accessUnits)
+{
+  // Field pairs are refused by the configuration checks.
+  TCOM_ASSERT(!m_bFieldCoding);
+  TCOM_ASSERT(numEncoded <= int(m_cReconBufferList.size()) && numEncoded <= int(accessUnits.size()));
+  const ColourSpaceConversion outputConversion =
+      m_bOutputInternalColourSpace ? UNCHANGED : m_inputColourSpaceConversion;
+  auto recon = std::prev(m_cReconBufferList.end(), numEncoded);
+  auto accessUnit = accessUnits.begin();
+  for (int i = 0; i < numEncoded; i++, ++recon, ++accessUnit)
+  {
+    if (!m_strReconFile.empty() &&
+        !m_cReconYuvFile.writePicture(*recon, outputConversion, m_iConfWinLeft, m_iConfWinRight, m_iConfWinTop,
+                                      m_iConfWinBottom, m_bClipOutputVideoToRec709Range))
+    {
+      std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
+      std::exit(1);
+    }
+    const std::vector<uint32_t> sizes = writeByteStreamAccessUnit(bitstream, *accessUnit);
+    if (!bitstream)
+    {
+      std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
+      std::exit(1);
+    }
+    accumulateRateStatistics(*accessUnit, sizes);
+  }
+}
+
+void KestTop::accumulateRateStatistics(const AccessUnitNalList& accessUnit, const std::vector<uint32_t>& sizes)
+{
+  auto size = sizes.begin();
+  for (auto nalu = accessUnit.begin(); nalu != accessUnit.end() && size != sizes.end(); ++nalu, ++size)
+  {
+    m_uiTotalBytes += *size;
+    if (isEssentialNalUnit((*nalu)->m_nalUnitType))
+    {
+      m_uiEssentialBytes += *size;
+    }
+  }
+}
+
+void KestTop::reportRateSummary() const
+{
+  // Seconds of video; an input that ends before its first picture gives no rate at all.
+  const double time = double(m_iFramesReceived) / double(m_iFrameRate);
+  const auto kbps = [time](uint32_t bytes) { return time > 0.0 ? bytes * 0.008 / time : 0.0; };
+  std::printf("Bytes written to file: %u (%.3f kbps)\n", m_uiTotalBytes, kbps(m_uiTotalBytes));
+  if (m_uiSummaryVerboseness != 0)
+  {
+    std::printf("Bytes for SPS/PPS/Slice (Incl. Annex B): %u (%.3f kbps)\n", m_uiEssentialBytes,
+                kbps(m_uiEssentialBytes));
+  }
+}
+
+void KestTop::showChromaFormats() const
+{
+  std::cout << std::setw(43) << "Input ChromaFormatIDC = " << chromaFormatName(m_inputChromaFormat) << std::endl;
+  std::cout << std::setw(43)
+            << "Output (internal) ChromaFormatIDC = " << chromaFormatName(m_cEncoder.getChromaFormatIdc()) << "\n"
+            << std::endl;
+}
+
+void KestTop::copyConfigurationToEncoder()
+{
+  copyConfiguration(*this, m_cEncoder);
+}

@@ -1,0 +1,222 @@
+// Access-unit assembly: parameter sets, access unit delimiter, slice NAL units with their
+// substreams, cabac_zero_words and the suffix SEI messages.
+#include "TEncGOP.h"
+
+#include "TEncCavlc.h"
+#include "TEncCfg.h"
+#include "TEncEntropy.h"
+#include "TEncSlice.h"
+
+#include "SyntaxElementWriter.h"
+
+#include "TLibCommon/TComAssert.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComSlice.h"
+
+#include <cstdio>
+#include <iterator>
+#include <memory>
+
+namespace
+{
+uint32_t nalUnitBits(const NALUnitEBSP& nalu)
+{
+  return uint32_t(nalu.m_nalUnitData.view().size()) * 8;
+}
+} // namespace
+
+uint32_t TEncGOP::xWriteVPSNalUnit(AccessUnitNalList& accessUnit, const TComVPS* vps)
+{
+  OutputNALUnit nalu(NAL_UNIT_VPS);
+  m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalu.m_Bitstream);
+  m_pcEntropyCoder->encodeVideoParameterSet(vps);
+  accessUnit.push_back(std::make_unique<NALUnitEBSP>(nalu));
+  return nalUnitBits(*accessUnit.back());
+}
+
+uint32_t TEncGOP::xWriteSPSNalUnit(AccessUnitNalList& accessUnit, const TComSPS* sps)
+{
+  OutputNALUnit nalu(NAL_UNIT_SPS);
+  m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalu.m_Bitstream);
+  m_pcEntropyCoder->encodeSeqParameterSet(sps);
+  accessUnit.push_back(std::make_unique<NALUnitEBSP>(nalu));
+  return nalUnitBits(*accessUnit.back());
+}
+
+uint32_t TEncGOP::xWritePPSNalUnit(AccessUnitNalList& accessUnit, const TComPPS* pps)
+{
+  OutputNALUnit nalu(NAL_UNIT_PPS);
+  m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalu.m_Bitstream);
+  m_pcEntropyCoder->encodePicParameterSet(pps);
+  accessUnit.push_back(std::make_unique<NALUnitEBSP>(nalu));
+  return nalUnitBits(*accessUnit.back());
+}
+
+uint32_t TEncGOP::xWriteParameterSetNalUnits(AccessUnitNalList& accessUnit, const TComVPS* vps, const TComSPS* sps,
+                                             const TComPPS* pps)
+{
+  uint32_t bits = xWriteVPSNalUnit(accessUnit, vps);
+  bits += xWriteSPSNalUnit(accessUnit, sps);
+  bits += xWritePPSNalUnit(accessUnit, pps);
+  return bits;
+}
+
+void TEncGOP::xWriteAUDNalUnit(AccessUnitNalList& accessUnit, const TComSlice* slice)
+{
+  // pic_type: the slice types the access unit may hold (0 I, 1 I and P, 2 I, P and B).
+  const uint32_t pictureType = slice->isIntra() ? 0 : slice->isInterP() ? 1 : 2;
+  OutputNALUnit nalu(NAL_UNIT_AUD);
+  AUDWriter writer;
+  writer.codeAccessUnitDelimiter(&nalu.m_Bitstream, pictureType);
+  accessUnit.push_front(std::make_unique<NALUnitEBSP>(nalu));
+}
+
+void TEncGOP::xWriteSEIsInSeparateNalUnits(NalUnitType nalUnitType, const SEIMessageList& messages,
+                                           AccessUnitNalList& accessUnit, AccessUnitNalList::iterator& position,
+                                           int temporalId, const TComSPS& sps)
+{
+  for (SEI* message : messages)
+  {
+    SEIMessageList single; // not deleted: the caller's list keeps the message
+    single.push_back(message);
+    OutputNALUnit nalu(nalUnitType, temporalId);
+    m_seiWriter.writeMessageList(nalu.m_Bitstream, single, sps, false);
+    position = std::next(accessUnit.insert(position, std::make_unique<NALUnitEBSP>(nalu)));
+  }
+}
+
+void TEncGOP::xWriteTrailingSEIs(SEIMessageList& trailing, AccessUnitNalList& accessUnit, int temporalId,
+                                 const TComSPS& sps)
+{
+  auto position = accessUnit.end();
+  xWriteSEIsInSeparateNalUnits(NAL_UNIT_SUFFIX_SEI, trailing, accessUnit, position, temporalId, sps);
+  deleteSeiList(trailing);
+}
+
+void TEncGOP::xAttachSliceDataToNalUnit(TComOutputBitstream& nalPayload, TComOutputBitstream& redirect)
+{
+  nalPayload.putByteAlignment();
+  if (redirect.getWrittenBitCount() > 0)
+  {
+    nalPayload.appendSubstream(redirect);
+  }
+  m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalPayload);
+  redirect.clearContents();
+}
+
+void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitNalList& accessUnit, std::vector<TComOutputBitstream>& substreams,
+                           TComOutputBitstream& redirect, uint32_t& headerBits, uint32_t& totalBits, uint32_t& binCount,
+                           uint32_t& vclBytes)
+{
+  const uint32_t numCtus = pic->getNumberOfCtusInFrame();
+  for (uint32_t segmentStart = 0, sliceIdx = 0; segmentStart < numCtus; sliceIdx++)
+  {
+    TComSlice* slice = pic->getSlice(sliceIdx);
+    if (sliceIdx > 0 && !slice->isIntra())
+    {
+      TComSlice::verifyCollocatedRefIdx(sliceIdx, pic);
+    }
+    pic->setCurrSliceIdx(int(sliceIdx));
+    m_pcSliceEncoder->setSliceIdx(sliceIdx);
+    slice->setRPS(pic->getSlice(0)->getRPS());
+    slice->setRPSidx(pic->getSlice(0)->getRPSidx());
+    for (TComOutputBitstream& substream : substreams)
+    {
+      substream.clearContents();
+    }
+
+    m_pcEntropyCoder->setEntropyCoder(m_pcCavlcCoder);
+    m_pcEntropyCoder->getEntropyCoder()->resetCodingState(slice);
+    OutputNALUnit nalu(slice->getNalUnitType(), int(slice->getTLayer()));
+    m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalu.m_Bitstream);
+    slice->setNoRaslOutputFlag(slice->getNalUnitType() >= NAL_UNIT_CODED_SLICE_BLA_W_LP &&
+                               slice->getNalUnitType() <= NAL_UNIT_CODED_SLICE_IDR_N_LP);
+    slice->setEncCABACTableIdx(m_pcSliceEncoder->getNextCabacInitType());
+
+    const uint32_t bitsBefore = m_pcEntropyCoder->getEntropyCoder()->getWrittenBitCount();
+    m_pcEntropyCoder->encodeSliceSegmentHeader(slice);
+    headerBits += m_pcEntropyCoder->getEntropyCoder()->getWrittenBitCount() - bitsBefore;
+
+    slice->setFinalized(true);
+    slice->clearSubstreamSizes();
+    uint32_t bins = 0;
+    m_pcSliceEncoder->writeSlice(pic, substreams.data(), bins);
+    binCount += bins;
+
+    // Entry points are known only now; the substreams follow the completed header.
+    m_pcEntropyCoder->setEntropyCoder(m_pcCavlcCoder);
+    m_pcEntropyCoder->getEntropyCoder()->bindBitstream(&nalu.m_Bitstream);
+    m_pcEntropyCoder->encodeEntryPointOffsets(slice);
+    const uint32_t firstSubstream = pic->substreamOfCtu(slice->getSliceSegmentCurStartCtuTsAddr(), false, slice);
+    const uint32_t lastSubstream = firstSubstream + slice->getNumberOfSubstreamSizes();
+    TCOM_ASSERT(lastSubstream < substreams.size());
+    for (uint32_t s = firstSubstream; s <= lastSubstream; s++)
+    {
+      redirect.appendSubstream(substreams[s]);
+    }
+    xAttachSliceDataToNalUnit(nalu.m_Bitstream, redirect);
+
+    accessUnit.push_back(std::make_unique<NALUnitEBSP>(nalu));
+    const uint32_t bits = nalUnitBits(*accessUnit.back());
+    totalBits += bits;
+    vclBytes += bits / 8;
+    segmentStart = slice->getSliceSegmentCurEndCtuTsAddr();
+  }
+}
+
+void TEncGOP::xAppendCabacZeroWords(const TComSlice* slice, const TComPic* pic, uint32_t binCount, uint32_t vclBytes,
+                                    NALUnitEBSP& lastNalUnit, bool paddingEnabled) const
+{
+  const TComSPS& sps = *slice->getSPS();
+  const ChromaFormatIdc format = sps.getChromaFormatIdc();
+  const int minCuWidth = int(pic->getMinCUWidth());
+  const int minCuHeight = int(pic->getMinCUHeight());
+  const int64_t paddedWidth = (sps.getPicWidthInLumaSamples() + minCuWidth - 1) / minCuWidth * minCuWidth;
+  const int64_t paddedHeight = (sps.getPicHeightInLumaSamples() + minCuHeight - 1) / minCuHeight * minCuHeight;
+  // Raw bits of the picture; the chroma planes are counted through the sample-count shift
+  // log2(SubWidthC * SubHeightC), which is 1 for 4:0:0 as for 4:2:2.
+  const int chromaShift = int(format != CHROMA_444) + int(format == CHROMA_420);
+  const int64_t rawBits = paddedWidth * paddedHeight *
+                          (sps.getBitDepth(CHANNEL_LUMA) + 2 * (sps.getBitDepth(CHANNEL_CHROMA) >> chromaShift));
+  // BinCountsInNalUnits <= (32 / 3) * NumBytesInVclNalUnits + RawMinCuBits * PicSizeInMinCbsY / 32
+  const int64_t threshold = (32 / 3) * int64_t(vclBytes) + rawBits / 32;
+  if (int64_t(binCount) < threshold)
+  {
+    return;
+  }
+  const int64_t targetBytes = ((int64_t(binCount) - rawBits / 32) * 3 + 31) / 32;
+  if (targetBytes <= int64_t(vclBytes))
+  {
+    return;
+  }
+  const int64_t numWords = (targetBytes - int64_t(vclBytes) + 2) / 3;
+  const int numBytes = int(numWords * 3);
+  if (paddingEnabled)
+  {
+    // cabac_zero_word 0x0000 followed by the emulation prevention byte 0x03.
+    static constexpr char cabacZeroWord[3] = {0x00, 0x00, 0x03};
+    for (int64_t i = 0; i < numWords; i++)
+    {
+      lastNalUnit.m_nalUnitData.write(cabacZeroWord, sizeof(cabacZeroWord));
+    }
+    std::printf("Adding %d bytes of padding\n", numBytes);
+  }
+  else
+  {
+    std::printf("Standard would normally require adding %d bytes of padding\n", numBytes);
+  }
+}
+
+std::string TEncGOP::xWriteDecodedPictureHash(TComPic* pic, AccessUnitNalList& accessUnit)
+{
+  const TComSPS& sps = pic->getSps();
+  const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
+  auto* hash = new SEIDecodedPictureHash;
+  std::string digestText;
+  m_seiEncoder.fillDecodedPictureHash(hash, pic, digestText, bitDepths);
+  SEIMessageList trailing;
+  trailing.push_back(hash);
+  const TComSlice* lastSlice = pic->getSlice(pic->getNumAllocatedSlice() - 1);
+  xWriteTrailingSEIs(trailing, accessUnit, int(lastSlice->getTLayer()), sps);
+  return digestText;
+}

@@ -1,0 +1,196 @@
+// NAL unit type of a picture and the reference set-up of its first slice: random-access
+// bookkeeping, reference picture set selection and repair, reference marking, sub-layer
+// switching points and the reference lists.
+#include "TEncGOP.h"
+
+#include "TEncSlice.h"
+#include "TEncTop.h"
+
+#include "TLibCommon/TComAssert.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComSPS.h"
+#include "TLibCommon/TComSlice.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+bool isIrapUpToCra(NalUnitType type)
+{
+  return type >= NAL_UNIT_CODED_SLICE_BLA_W_LP && type <= NAL_UNIT_CODED_SLICE_CRA;
+}
+
+bool isLeadingPicture(NalUnitType type)
+{
+  return type >= NAL_UNIT_CODED_SLICE_RADL_N && type <= NAL_UNIT_CODED_SLICE_RASL_R;
+}
+} // namespace
+
+NalUnitType TEncGOP::chooseNalUnitType(int pocCurr, int lastIdrPoc, bool isField) const
+{
+  if (pocCurr == 0)
+  {
+    return NAL_UNIT_CODED_SLICE_IDR_W_RADL;
+  }
+  if (m_pcCfg->getEfficientFieldIRAPEnabled() && isField && pocCurr == 1)
+  {
+    // The second field of the first frame is never a random access point.
+    return NAL_UNIT_CODED_SLICE_TRAIL_R;
+  }
+  // IntraPeriod 0 is refused by the configuration checks.
+  if (m_pcCfg->getDecodingRefreshType() != 3 && (pocCurr - int(isField)) % m_pcCfg->getIntraPeriod() == 0)
+  {
+    if (m_pcCfg->getDecodingRefreshType() == 1)
+    {
+      return NAL_UNIT_CODED_SLICE_CRA;
+    }
+    if (m_pcCfg->getDecodingRefreshType() == 2)
+    {
+      return NAL_UNIT_CODED_SLICE_IDR_W_RADL;
+    }
+  }
+  if (m_iCraPoc > 0 && pocCurr < m_iCraPoc)
+  {
+    return NAL_UNIT_CODED_SLICE_RASL_R;
+  }
+  if (lastIdrPoc > 0 && pocCurr < lastIdrPoc)
+  {
+    return NAL_UNIT_CODED_SLICE_RADL_R;
+  }
+  return NAL_UNIT_CODED_SLICE_TRAIL_R;
+}
+
+void TEncGOP::xSetUpReferences(TComSlice* slice, TComPicList& pictureList, int pocCurr, int gopIndex)
+{
+  const bool efficientFieldIrap = m_pcCfg->getEfficientFieldIRAPEnabled();
+  const bool isField = slice->getPic()->isField();
+
+  NalUnitType nalUnitType = chooseNalUnitType(pocCurr, m_iLastIdrPoc, isField);
+  if (slice->getTemporalLayerNonReferenceFlag())
+  {
+    if (nalUnitType == NAL_UNIT_CODED_SLICE_TRAIL_R && !(m_iGopSize == 1 && slice->isIntra()))
+    {
+      nalUnitType = NAL_UNIT_CODED_SLICE_TRAIL_N;
+    }
+    else if (nalUnitType == NAL_UNIT_CODED_SLICE_RADL_R)
+    {
+      nalUnitType = NAL_UNIT_CODED_SLICE_RADL_N;
+    }
+    else if (nalUnitType == NAL_UNIT_CODED_SLICE_RASL_R)
+    {
+      nalUnitType = NAL_UNIT_CODED_SLICE_RASL_N;
+    }
+  }
+  slice->setNalUnitType(nalUnitType);
+
+  auto recordIrap = [&]()
+  {
+    if (isIrapUpToCra(slice->getNalUnitType()))
+    {
+      m_lastIrapType = slice->getNalUnitType();
+      m_lastIrapPoc = pocCurr;
+    }
+    slice->setAssociatedIRAPType(m_lastIrapType);
+    slice->setAssociatedIRAPPOC(m_lastIrapPoc);
+  };
+  if (efficientFieldIrap)
+  {
+    recordIrap();
+  }
+  slice->markForRandomAccessRefresh(m_iCraPoc, m_bCraRefreshPending, pictureList, efficientFieldIrap);
+  m_pcEncTop->assignRPSToSlice(slice, pocCurr, gopIndex);
+  if (!efficientFieldIrap)
+  {
+    recordIrap();
+  }
+
+  // Pictures the selected set names but that are gone (or an IRAP picture, which may refer to
+  // none) get a set of their own built from what is available.
+  const bool fieldPairIrap = efficientFieldIrap && isField && isIrapUpToCra(slice->getAssociatedIRAPType()) &&
+                             slice->getAssociatedIRAPPOC() == slice->getPOC() + 1;
+  if (slice->findUnavailableRefPic(pictureList, slice->getRPS(), 0, m_pcCfg->getDecodingRefreshType() == 3) != 0 ||
+      slice->isIRAP() || fieldPairIrap)
+  {
+    slice->buildExplicitRpsFromAvailable(pictureList, slice->getRPS(), slice->isIRAP(), 0,
+                                         m_pcCfg->getDecodingRefreshType() == 3, efficientFieldIrap);
+  }
+  slice->applyRpsMarking(pictureList, slice->getRPS());
+
+  if (slice->getTLayer() > 0 && !isLeadingPicture(slice->getNalUnitType()))
+  {
+    xPromoteToSwitchingPoint(slice, pictureList, gopIndex);
+  }
+
+  xOrderLongTermPictures(slice, pictureList);
+  slice->getRefPicListModification()->setRefPicListModificationFlagL0(false);
+  slice->getRefPicListModification()->setRefPicListModificationFlagL1(false);
+  const GOPEntry entry = m_pcCfg->getGOPEntry(gopIndex);
+  const int numActive = std::min(entry.m_numRefPicsActive, slice->getRPS()->getNumberOfPictures());
+  slice->setNumRefIdx(REF_PIC_LIST_0, numActive);
+  slice->setNumRefIdx(REF_PIC_LIST_1, numActive);
+  slice->buildRefPicLists(pictureList);
+  slice->setEncCABACTableIdx(m_pcSliceEncoder->getNextCabacInitType());
+  // Collocated direction, low-delay check, adaptive search range and mvd_l1_zero_flag are
+  // set for inter slices, which come later.
+  TCOM_ASSERT(slice->isIntra());
+  slice->setCheckLDC(true);
+  slice->fillRefPocTable();
+  slice->matchList1EntriesInList0();
+  const int tmvpMode = m_pcCfg->getTMVPMode();
+  slice->setEnableTMVPFlag(tmvpMode == 2 ? gopIndex != 0 : tmvpMode == 1);
+}
+
+void TEncGOP::xPromoteToSwitchingPoint(TComSlice* slice, TComPicList& pictureList, int gopIndex) const
+{
+  const bool nonReference = slice->getTemporalLayerNonReferenceFlag();
+  if (slice->qualifiesAsTsa(pictureList) || slice->getSPS()->getTemporalIdNestingFlag())
+  {
+    slice->setNalUnitType(nonReference ? NAL_UNIT_CODED_SLICE_TSA_N : NAL_UNIT_CODED_SLICE_TSA_R);
+    return;
+  }
+  if (!slice->qualifiesAsStsa(pictureList))
+  {
+    return;
+  }
+  // A later picture of the same sub-layer in the group that refers to a picture of this or a
+  // higher sub-layer spoils the step-wise switch.
+  const int gopSize = m_pcCfg->getGOPSize();
+  const TComRPSList& rpsList = slice->getSPS()->getRPSList();
+  for (int k = gopIndex + 1; k < gopSize; k++)
+  {
+    const GOPEntry later = m_pcCfg->getGOPEntry(k);
+    if (uint32_t(later.m_temporalId) != slice->getTLayer())
+    {
+      continue;
+    }
+    const TComReferencePictureSet* rps = rpsList.getReferencePictureSet(k);
+    for (int j = 0; j < rps->getNumberOfPictures(); j++)
+    {
+      if (!rps->getUsed(j))
+      {
+        continue;
+      }
+      const int refPoc = later.m_pocOffset + rps->getDeltaPOC(j);
+      for (int e = 0; e < gopSize; e++)
+      {
+        const GOPEntry candidate = m_pcCfg->getGOPEntry(e);
+        if (candidate.m_pocOffset == refPoc)
+        {
+          if (uint32_t(candidate.m_temporalId) >= slice->getTLayer())
+          {
+            return;
+          }
+          break;
+        }
+      }
+    }
+  }
+  slice->setNalUnitType(nonReference ? NAL_UNIT_CODED_SLICE_STSA_N : NAL_UNIT_CODED_SLICE_STSA_R);
+}
+
+void TEncGOP::xOrderLongTermPictures(TComSlice* slice, TComPicList&) const
+{
+  // Long-term references only arise with inter pictures, which come later.
+  TCOM_ASSERT(slice->getRPS()->getNumberOfLongtermPictures() == 0);
+}

@@ -1,0 +1,183 @@
+// The encoder's search object: the intra mode and residual-quadtree searches, the scratch
+// buffers of their trials, and the bit estimates of transform-tree and intra-header syntax,
+// taken by writing that syntax into the counting CABAC coder.
+#pragma once
+
+#include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComYuv.h"
+#include "TLibCommon/TypeDef.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TComDataCU;
+class TComRdCost;
+class TComTrQuant;
+class TEncCfg;
+class TEncEntropy;
+class TEncSbac;
+
+// The coder states kept per CU depth; slot 3 is not used.
+enum CoderStateSlot : int
+{
+  CODER_STATE_CU_BEST = 0,      // at the start of the current CU decision
+  CODER_STATE_CU_NEXT_BEST = 1, // after the best mode of the CU so far
+  CODER_STATE_TEMP_BEST = 2,    // after the best trial of one TU (CU level: the mode just tried)
+  CODER_STATE_TU_UNSPLIT = 4,   // after coding a TU unsplit, kept while its split is tried
+  CODER_STATE_TU_START = 5,     // before a TU is coded
+  NUM_CODER_STATE_SLOTS = 6
+};
+
+// The six states of one depth; the encoder top owns the states and one row per depth.
+using CoderStateRow = std::array<TEncSbac*, NUM_CODER_STATE_SLOTS>;
+
+// Luma residuals kept for the cross-component prediction of chroma.
+enum LumaResidualKind : int
+{
+  LUMA_RESI_DECODED = 0,       // after quantisation and inverse transform
+  LUMA_RESI_PRE_TRANSFORM = 1, // before transform
+  NUM_LUMA_RESIDUAL_KINDS = 2
+};
+
+constexpr uint32_t LUMA_RESIDUAL_STRIDE = MAX_CTU_SIZE;
+constexpr uint32_t LOG2_MAX_CTU_SIZE = 6;
+constexpr uint32_t LUMA_TREE_LEVELS = LOG2_MAX_CTU_SIZE - 1; // luma TU sizes 64 down to 4
+
+// Two 64x64 luma residual blocks, stride 64, positions relative to the CU's top-left sample.
+struct LumaResidualStore
+{
+  Sample blocks[NUM_LUMA_RESIDUAL_KINDS][LUMA_RESIDUAL_STRIDE * LUMA_RESIDUAL_STRIDE] = {};
+
+  Sample* at(LumaResidualKind kind, uint32_t x, uint32_t y) { return blocks[kind] + y * LUMA_RESIDUAL_STRIDE + x; }
+};
+
+class TEncSearch : public TComPrediction
+{
+public:
+  TEncSearch() = default;
+  ~TEncSearch() override;
+  TEncSearch(const TEncSearch&) = delete;
+  TEncSearch& operator=(const TEncSearch&) = delete;
+
+  // rdCoderStates: one row per CU depth 0..maxTotalCUDepth; rdGoOnCoder: the working counting
+  // coder. Both belong to the caller and must outlive the search.
+  void init(TEncCfg* encCfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int searchMethod,
+            uint32_t maxCUWidth, uint32_t maxCUHeight, uint32_t maxTotalCUDepth, TEncEntropy* entropyCoder,
+            TComRdCost* rdCost, CoderStateRow* rdCoderStates, TEncSbac* rdGoOnCoder);
+  void destroy();
+  bool isInitialized() const { return m_isInitialized; }
+
+  // Motion-search settings kept for the inter searches.
+  int getSearchRange() const { return m_currentSearchRange; }
+  int getBipredSearchRange() const { return m_biSearchRange; }
+  int getSearchMethod() const { return m_searchMethod; }
+  void setAdaptiveSearchRange(int list, int refIdx, int range) { m_adaptiveSearchRange[list][refIdx] = range; }
+  int getAdaptiveSearchRange(int list, int refIdx) const { return m_adaptiveSearchRange[list][refIdx]; }
+  // Bits of MVP index idx among num candidates (num 0..2); INT_MAX where idx >= num.
+  uint32_t getMvpIdxBits(int idx, int num) const { return m_mvpIdxBits[idx][num]; }
+
+  // Intra luma search (TEncSearchIntraModes.cpp). The CU's depth, part size, prediction mode,
+  // bypass flag and QP must be set; buffers are those of the CU's depth.
+  void searchIntraLumaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
+                            TComYuv* pcRecoYuv, LumaResidualStore& resiLuma);
+  // Intra chroma search over the transform tree the luma search chose.
+  void searchIntraChromaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
+                              TComYuv* pcRecoYuv, LumaResidualStore& resiLuma);
+  // The CU sent as PCM: total bits, distortion 0, total cost; stored into the CTU.
+  void searchPcm(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, TComYuv* pcRecoYuv);
+  // Planar 2Nx2N luma cost of the CU with the check-first tree RD; the cost is also the CU's
+  // total cost and the distortion goes to g_planarLumaDistortion.
+  double estimatePlanarLumaCost(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv);
+
+  // Inter entry points of the CU encoder; the inter searches come later.
+  void searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
+                             TComYuv* pcRecoYuv, bool useMerge);
+  void codeInterResidualRD(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
+                           TComYuv* pcResiBestYuv, TComYuv* pcRecoYuv, bool skipResidual);
+
+  // Syntax writers of the bit estimates (TEncSearch.cpp); the caller resets and reads the count.
+  void xWriteTransformFlags(TComTU& rTu, bool bLuma, bool bChroma);
+  void xWriteCoefficients(TComTU& rTu, ColourComponent compID, bool bRealCoeff);
+  void xWriteIntraHeader(TComDataCU* pcCU, uint32_t uiTrDepth, uint32_t uiAbsPartIdx, bool bLuma, bool bChroma);
+  // Cross-component weight of chroma from the luma residual; written into the CU over the TU.
+  int8_t xCrossComponentAlpha(TComTU& rTu, ColourComponent compID, const Sample* piResiL, const Sample* piResiC,
+                              int width, int height, int strideL, int strideC);
+  // The TU's luma rectangle from resiSrc at (xOffset, yOffset) to the store block at the same
+  // position.
+  static void xSaveCrossComponentResidual(Sample* pResiDst, const Sample* pResiSrc, const TComTU& rTu, int xOffset,
+                                          int yOffset, int strideSrc);
+  // 4:2:2: each square half's flag one level below the TU, their OR at the TU's level.
+  static void combineSubTuCbfs(TComTU& rTu, ColourComponent compID);
+
+  // Intra TU coding and the luma tree RD (TEncSearchIntraTu.cpp).
+  // reuseMode: 0 predict, 1 predict and keep the prediction, 2 reuse the kept prediction.
+  void xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, LumaResidualStore& resiLuma,
+                         bool checkCrossCPrediction, uint32_t& ruiDist, ColourComponent compID, TComTU& rTu,
+                         int reuseMode);
+  void xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, LumaResidualStore& resiLuma,
+                        uint32_t& ruiDistY, bool bCheckFirst, double& dRDCost, TComTU& rTu);
+  void xStoreIntraLumaResult(TComYuv* pcRecoYuv, TComTU& rTu);
+  void xSaveIntraTuState(ColourComponent compID, TComTU& rTu);
+  void xRestoreIntraTuState(ColourComponent compID, TComTU& rTu);
+
+  // Mode search helpers (TEncSearchIntraModes.cpp).
+  uint32_t xIntraModeBits(TComDataCU* pcCU, uint32_t uiMode, uint32_t uiPartOffset, uint32_t uiDepth);
+  static uint32_t xInsertSortedCandidate(uint32_t uiMode, double uiCost, uint32_t uiFastCandNum,
+                                         uint32_t CandModeList[], double CandCostList[]);
+  void xIntraChromaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, LumaResidualStore& resiLuma,
+                          uint32_t& ruiDist, TComTU& rTu);
+  void xStoreIntraChromaResult(TComYuv* pcRecoYuv, TComTU& rTu);
+  void xQuantisePcmSamples(TComDataCU* pcCU, const Sample* piOrg, Sample* piPCM, Sample* piPred, Sample* piResi,
+                           Sample* piReco, uint32_t uiStride, uint32_t uiWidth, uint32_t uiHeight,
+                           ColourComponent compID);
+
+private:
+  // Transform layer of a TU: largest log2 TU size minus its log2 luma size.
+  uint32_t xLayerOf(const TComTU& rTu) const;
+  // Bits of the intra header, transform flags and coefficients (layer buffers) of the subtree.
+  uint32_t xIntraTreeBits(TComTU& rTu, bool bLuma, bool bChroma);
+  void xResetBitCount();
+  uint32_t xWrittenBits();
+  double xRdCost(uint32_t bits, uint32_t distortion) const;
+  void xStoreCoder(uint32_t depth, CoderStateSlot slot);
+  void xLoadCoder(uint32_t depth, CoderStateSlot slot);
+  // The TU's samples of the component from a CU-sized buffer into the picture reconstruction.
+  static void xCopyToPicture(const TComYuv& src, ColourComponent compID, TComTU& rTu);
+
+  std::vector<std::vector<Coefficient>> m_tempCoeffByLayer[MAX_NUM_COMPONENT];
+  std::vector<std::vector<Coefficient>> m_tempArlCoeffByLayer[MAX_NUM_COMPONENT];
+  std::vector<uint8_t> m_tempTrIdx;
+  std::vector<uint8_t> m_tempCbf[MAX_NUM_COMPONENT];
+  std::unique_ptr<TComYuv[]> m_tempYuvByLayer;
+  uint32_t m_numLayers = 0;
+  std::vector<int8_t> m_tempCrossComponentAlpha[MAX_NUM_COMPONENT];
+  std::vector<Sample> m_sharedPredTransformSkip[MAX_NUM_COMPONENT];
+  std::vector<Coefficient> m_tempTuCoeff[MAX_NUM_COMPONENT];
+  std::vector<uint8_t> m_tempTransformSkipFlag[MAX_NUM_COMPONENT];
+  TComYuv m_tempTransformSkipYuv;
+  std::vector<Coefficient> m_tempTuArlCoeff[MAX_NUM_COMPONENT];
+  // Luma residuals of the trials: the whole-TU and the split trial by 6 - log2 TU size (TUs
+  // above the largest TU size have no layer), and one PU's.
+  std::vector<LumaResidualStore> m_lumaResiSingleBySize;
+  std::vector<LumaResidualStore> m_lumaResiSplitBySize;
+  std::unique_ptr<LumaResidualStore> m_lumaResiPu;
+
+  TEncCfg* m_encCfg = nullptr;
+  TComTrQuant* m_trQuant = nullptr;
+  TComRdCost* m_rdCost = nullptr;
+  TEncEntropy* m_entropyCoder = nullptr;
+
+  int m_currentSearchRange = 0;
+  int m_biSearchRange = 0;
+  int m_searchMethod = 0;
+  int m_adaptiveSearchRange[NUM_REF_PIC_LIST_01][MAX_NUM_REF * 2 + 1] = {};
+  uint32_t m_mvpIdxBits[3][3] = {};
+
+  CoderStateRow* m_rdCoderStates = nullptr;
+  TEncSbac* m_rdGoOnCoder = nullptr;
+  bool m_isInitialized = false;
+};
