@@ -247,29 +247,30 @@ void TComPicSym::xInitTileSizes()
   }
 }
 
-// Main and Main 10 limit tiles to at least 256 luma samples wide and 64 high (H.265 A.4.1).
+// Main and Main 10 limit tiles to at least 256 luma samples wide and 64 high (H.265 A.3.2). A
+// smaller layout still codes and decodes; the stream just does not meet its profile, which is
+// said once per run.
 void TComPicSym::xCheckTileSizes() const
 {
   const Profile::Name profile = m_sps.getPTL().getGeneralPTL()->getProfileIdc();
-  const bool limitedProfile = profile == Profile::MAIN || profile == Profile::MAIN10;
-  uint32_t minWidth = 1;
-  uint32_t minHeight = 1;
-  if (limitedProfile && m_pps.getTilesEnabledFlag())
+  if (!(profile == Profile::MAIN || profile == Profile::MAIN10) || !m_pps.getTilesEnabledFlag())
   {
-    minWidth = 256 / m_sps.getMaxCUWidth();
-    minHeight = 64 / m_sps.getMaxCUHeight();
+    return;
   }
-  for (uint32_t tileIdx = 0; tileIdx < m_tileParameters.size(); tileIdx++)
+  static bool warned = false;
+  const uint32_t minWidth = 256 / m_sps.getMaxCUWidth();
+  const uint32_t minHeight = 64 / m_sps.getMaxCUHeight();
+  for (uint32_t tileIdx = 0; tileIdx < m_tileParameters.size() && !warned; tileIdx++)
   {
     const TComTile& tile = m_tileParameters[tileIdx];
     if (tile.getTileWidthInCtus() < minWidth || tile.getTileHeightInCtus() < minHeight)
     {
-      char message[256];
-      std::snprintf(message, sizeof(message),
-                    "Error: tile %u is %u x %u CTUs; this profile requires tiles of at least %u x %u CTUs of %ux%u\n",
-                    tileIdx, tile.getTileWidthInCtus(), tile.getTileHeightInCtus(), minWidth, minHeight,
-                    m_sps.getMaxCUWidth(), m_sps.getMaxCUHeight());
-      reportTileError(message);
+      std::fprintf(stderr,
+                   "Warning: tile %u is %u x %u CTUs, below the %u x %u CTUs of %ux%u that the Main and Main 10 "
+                   "profiles require; the stream does not conform to its profile\n",
+                   tileIdx, tile.getTileWidthInCtus(), tile.getTileHeightInCtus(), minWidth, minHeight,
+                   m_sps.getMaxCUWidth(), m_sps.getMaxCUHeight());
+      warned = true;
     }
   }
 }

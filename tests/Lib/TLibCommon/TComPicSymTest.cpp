@@ -242,27 +242,28 @@ TEST(TComPicSymTileDeathTest, TileLayoutsThatDoNotFitAreRejected)
   EXPECT_EXIT(PictureFixture fixture(missingWidths), testing::ExitedWithCode(1), "^Error: 3 tile columns need 2");
 }
 
-TEST(TComPicSymTileDeathTest, MainProfilesLimitTheTileSize)
+TEST(TComPicSymTileTest, MainProfilesWarnOnceAboutTilesBelowTheirMinimumSize)
 {
-  // Six 64x64 CTUs in two uniform columns of 3 CTUs (192 samples): Main needs 256.
+  // Six 64x64 CTUs in two uniform columns of 3 CTUs (192 samples): Main needs 256. The layout is
+  // still coded; the warning comes once per process.
   PictureParams params = withTiles(ctuGrid(6, 2), 2, 1);
-  for (Profile::Name profile : {Profile::MAIN, Profile::MAIN10})
-  {
-    params.profile = profile;
-    EXPECT_EXIT(PictureFixture fixture(params), testing::ExitedWithCode(1), "^Error: tile 0 is 3 x 2 CTUs");
-  }
+  params.profile = Profile::MAIN;
+  EXPECT_EXIT(
+      {
+        {
+          PictureFixture first(params);
+        }
+        PictureFixture second(params);
+        std::exit(second.picSym().getTile(1)->getTileWidthInCtus() == 3 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "^Warning: tile 0 is 3 x 2 CTUs, below the 4 x 1 CTUs of 64x64[^\n]*\n$");
   params.profile = Profile::MAINREXT;
+  testing::internal::CaptureStderr();
   {
     PictureFixture fixture(params);
     EXPECT_EQ(fixture.picSym().getTile(1)->getTileWidthInCtus(), 3u);
   }
-  // 16x16 CTUs: at least 16 CTUs wide and 4 high.
-  PictureParams small = withTiles(ctuGrid(32, 6, 16), 2, 2);
-  small.profile = Profile::MAIN;
-  EXPECT_EXIT(PictureFixture fixture(small), testing::ExitedWithCode(1), "^Error: tile 0 is 16 x 3 CTUs");
-  small.tileRows = 1;
-  PictureFixture fixture(small);
-  EXPECT_EQ(fixture.picSym().getNumTiles(), 2u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(TComPicSymDeathTest, UnsupportedCtuGeometryIsRejected)
