@@ -6,7 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile)
+namespace
+{
+// In the child: the file replaces the descriptor, or the child ends.
+void redirectTo(const std::string& file, int descriptor)
+{
+  if (file.empty())
+    return;
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || dup2(fd, descriptor) < 0)
+    _exit(127);
+}
+} // namespace
+
+bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile, const std::string& stderrFile)
 {
   if (argv.empty())
     return false;
@@ -25,12 +38,8 @@ bool runChildProcess(const std::vector<std::string>& argv, const std::string& st
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0)
       _exit(127);
-    if (!stdoutFile.empty())
-    {
-      const int out = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
-        _exit(127);
-    }
+    redirectTo(stdoutFile, STDOUT_FILENO);
+    redirectTo(stderrFile, STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
     execvp(args[0], args.data());
     _exit(127);
