@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,39 +26,96 @@ struct Variant
 {
   const char* name;
   std::vector<std::string> options;
-  int bitDepth;
+  const char* pixelFormat; // of the reconstruction, for ffmpeg's output
 };
 
+// A 4:2:0 8-bit source, cropped to width x height from its top-left corner when smaller.
 struct Sequence
 {
   const char* file;
+  int sourceWidth;
+  int sourceHeight;
   int width;
   int height;
   int frames;
 };
 
-const Sequence SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 2},
-                              {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 1}};
+const Sequence SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 2},
+                              {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 1},
+                              {"meadow_416x240_30fps_16f.yuv.xz", 416, 240, 402, 234, 2}};
 
 const Variant VARIANTS[] = {
-    {"plain", {}, 8},
-    {"noLoopFilters", {"--SAO=0", "--LoopFilterDisable=1"}, 8},
-    {"slicesByCtus", {"--SliceMode=1", "--SliceArgument=3"}, 8},
-    {"slicesByBytes", {"--SliceMode=2", "--SliceArgument=1500"}, 8},
-    {"dependentSegments", {"--SliceSegmentMode=2", "--SliceSegmentArgument=600"}, 8},
-    {"tiles2x2", {"--NumTileColumnsMinus1=1", "--NumTileRowsMinus1=1", "--TileUniformSpacing=1"}, 8},
+    {"plain", {}, "yuv420p"},
+    {"noLoopFilters", {"--SAO=0", "--LoopFilterDisable=1"}, "yuv420p"},
+    {"deblockingOnly", {"--SAO=0"}, "yuv420p"},
+    {"saoOnly", {"--LoopFilterDisable=1"}, "yuv420p"},
+    {"slicesByCtus", {"--SliceMode=1", "--SliceArgument=3"}, "yuv420p"},
+    {"slicesByBytes", {"--SliceMode=2", "--SliceArgument=1500"}, "yuv420p"},
+    {"dependentSegments", {"--SliceSegmentMode=2", "--SliceSegmentArgument=600"}, "yuv420p"},
+    {"tiles2x2", {"--NumTileColumnsMinus1=1", "--NumTileRowsMinus1=1", "--TileUniformSpacing=1"}, "yuv420p"},
     {"tilesNoCrossFilter",
      {"--NumTileColumnsMinus1=1", "--NumTileRowsMinus1=0", "--TileUniformSpacing=1", "--LFCrossTileBoundaryFlag=0"},
-     8},
-    {"wavefronts", {"--WaveFrontSynchro=1"}, 8},
-    {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, 8},
-    {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, 8},
-    {"pcm", {"--PCMEnabledFlag=1", "--PCMLog2MinSize=3", "--PCMLog2MaxSize=5"}, 8},
-    {"scalingLists", {"--ScalingList=1"}, 8},
-    {"signHidingOffRdoqOff", {"--SignHideFlag=0", "--RDOQ=0"}, 8},
-    {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, 8},
-    {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, 10},
+     "yuv420p"},
+    {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
+    {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
+    {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
+    {"pcm", {"--PCMEnabledFlag=1", "--PCMLog2MinSize=3", "--PCMLog2MaxSize=5"}, "yuv420p"},
+    {"defaultScalingLists", {"--ScalingList=1"}, "yuv420p"},
+    {"scalingListFile", {"--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv420p"},
+    {"signHidingOffRdoqOff", {"--SignHideFlag=0", "--RDOQ=0"}, "yuv420p"},
+    {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, "yuv420p10le"},
+    {"rext400", {"--ChromaFormatIDC=400", "--Profile=main-RExt"}, "gray"},
+    {"rext422", {"--ChromaFormatIDC=422", "--Profile=main-RExt"}, "yuv422p"},
+    {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
+    {"rext444Bit10", {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--InternalBitDepth=10"}, "yuv444p10le"},
 };
+
+// A scaling-list file with a matrix of its own for every list, DC values included.
+void writeScalingListFile(const std::string& fileName)
+{
+  const char* sizes[] = {"4X4", "8X8", "16X16", "32X32"};
+  const char* lists[] = {"INTRA%s_LUMA", "INTRA%s_CHROMAU", "INTRA%s_CHROMAV",
+                         "INTER%s_LUMA", "INTER%s_CHROMAU", "INTER%s_CHROMAV"};
+  std::ofstream out(fileName);
+  for (int sizeId = 0; sizeId < 4; sizeId++)
+  {
+    for (int listId = 0; listId < 6; listId++)
+    {
+      if (sizeId == 3 && listId % 3 != 0)
+        continue; // 32x32 chroma matrices repeat the 16x16 ones
+      char name[64];
+      std::snprintf(name, sizeof(name), lists[listId], sizes[sizeId]);
+      out << name << " =\n";
+      const int count = sizeId == 0 ? 16 : 64;
+      for (int i = 0; i < count; i++)
+        out << 8 + (i * 7 + listId * 3 + sizeId) % 40 << (i % 8 == 7 ? ",\n" : ", ");
+      out << "\n";
+      if (sizeId >= 2)
+        out << name << "_DC =\n" << 12 + listId << "\n\n";
+    }
+  }
+}
+
+// The top-left width x height of every picture of a 4:2:0 8-bit file.
+void cropPictures(const std::string& from, const Sequence& s, const std::string& to)
+{
+  const std::string all = readWholeFile(from);
+  std::ofstream out(to, std::ios::binary);
+  const size_t lumaSize = size_t(s.sourceWidth) * s.sourceHeight;
+  for (int f = 0; f < s.frames; f++)
+  {
+    const char* picture = all.data() + f * lumaSize * 3 / 2;
+    for (int y = 0; y < s.height; y++)
+      out.write(picture + y * s.sourceWidth, s.width);
+    for (int c = 0; c < 2; c++)
+    {
+      const char* plane = picture + lumaSize + c * lumaSize / 4;
+      for (int y = 0; y < s.height / 2; y++)
+        out.write(plane + y * (s.sourceWidth / 2), s.width / 2);
+    }
+  }
+}
 
 struct Case
 {
@@ -74,7 +133,8 @@ std::vector<Case> allCases()
       for (int qp : {22, 37})
         cases.push_back({&v, &SEQUENCES[0], qp, shortcut});
   for (bool shortcut : {false, true})
-    cases.push_back({&VARIANTS[0], &SEQUENCES[1], 32, shortcut});
+    for (int sequence : {1, 2})
+      cases.push_back({&VARIANTS[0], &SEQUENCES[sequence], 32, shortcut});
   return cases;
 }
 
@@ -113,8 +173,10 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 
   ScopedWorkDir work;
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "all.yuv"));
-  const size_t pictureBytes = size_t(c.sequence->width) * c.sequence->height * 3 / 2;
-  std::filesystem::resize_file("all.yuv", pictureBytes * c.sequence->frames);
+  const size_t sourcePictureBytes = size_t(c.sequence->sourceWidth) * c.sequence->sourceHeight * 3 / 2;
+  std::filesystem::resize_file("all.yuv", sourcePictureBytes * c.sequence->frames);
+  cropPictures("all.yuv", *c.sequence, "input.yuv");
+  writeScalingListFile("scaling.txt");
 
   std::vector<std::string> args = {"-c",
                                    (sourceDir() / "cfg/encoder_intra.cfg").string(),
@@ -138,15 +200,16 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
                                    "rec.yuv"};
   if (c.shortcut)
     args.push_back("--SVMModelDir=" + models.string());
+  if (c.sequence->width % 8 != 0 || c.sequence->height % 8 != 0)
+    args.push_back("--ConformanceWindowMode=1"); // pad to the minimum CU size, crop in the SPS
   args.insert(args.end(), c.variant->options.begin(), c.variant->options.end());
   const kestrun_test::ProcessResult run = runKestrun(args, work.path());
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
   ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-o", "dec265.yuv", "out.265"}, "/dev/null", "dec265.log"))
       << readWholeFile("dec265.log");
-  const std::string pixelFormat = c.variant->bitDepth == 10 ? "yuv420p10le" : "yuv420p";
   ASSERT_TRUE(runChildProcess({"ffmpeg", "-nostdin", "-threads", "1", "-v", "debug", "-err_detect", "crccheck", "-i",
-                               "out.265", "-f", "rawvideo", "-pix_fmt", pixelFormat, "-y", "ffmpeg.yuv"},
+                               "out.265", "-f", "rawvideo", "-pix_fmt", c.variant->pixelFormat, "-y", "ffmpeg.yuv"},
                               "/dev/null", "ffmpeg.log"));
   const std::string ffmpegLog = readWholeFile("ffmpeg.log");
   EXPECT_EQ(ffmpegLog.find("ismatching checksum"), std::string::npos) << "MD5 picture hash mismatch";
@@ -163,5 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
                          {
                            const Case& c = info.param;
                            return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
-                                  "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
+                                  std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) +
+                                  (c.shortcut ? "_svm" : "_full");
                          });
