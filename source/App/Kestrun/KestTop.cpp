@@ -118,6 +118,16 @@ void KestTop::runEncoding()
       endOfSequence = true;
       m_iFramesReceived--;
       m_cEncoder.setFramesToBeEncoded(m_iFramesReceived);
+      if (m_iFramesReceived == 0)
+      {
+        std::fprintf(stderr, "Error: no picture could be read from the input file %s\n", m_strInputFile.c_str());
+        std::exit(1);
+      }
+      if (m_cInputYuvFile.readShortPicture())
+      {
+        std::fprintf(stderr, "Warning: the input file %s ends inside picture %d, which is not coded\n",
+                     m_strInputFile.c_str(), m_iFramesReceived);
+      }
     }
     if (!bitstream.is_open())
     {

@@ -22,24 +22,49 @@ struct ScopedPicture
   ~ScopedPicture() { pic.destroy(); }
 };
 
+constexpr int MAX_STORED_SAMPLE = 32767; // largest value the 16-bit internal samples hold
+
 // Range of written or read samples at bit depth d; Rec.709 keeps codes 0 and 255 (at 8 bits) free.
-void sampleRange(int bitDepth, bool rec709, Sample& minVal, Sample& maxVal)
+void sampleRange(int bitDepth, bool rec709, int& minVal, int& maxVal)
 {
   if (rec709)
   {
-    minVal = Sample(1 << (bitDepth - 8));
-    maxVal = Sample((255 << (bitDepth - 8)) - 1);
+    minVal = 1 << (bitDepth - 8);
+    maxVal = (255 << (bitDepth - 8)) - 1;
   }
   else
   {
     minVal = 0;
-    maxVal = Sample((1 << bitDepth) - 1);
+    maxVal = (1 << bitDepth) - 1;
   }
 }
 
-bool readFilePlane(Sample* dst, std::istream& fd, bool is16bit, int stride444, int width444, int height444, int padX444,
-                   int padY444, ColourComponent compID, ChromaFormatIdc picFormat, ChromaFormatIdc fileFormat,
-                   int fileBitDepth)
+// File sample to internal bit depth, in 32 bits so that two-byte samples above 32767 keep
+// their value: a left shift, or a rounded right shift clipped to the range.
+struct SampleScaling
+{
+  int shift = 0;
+  int minVal = 0;
+  int maxVal = 0;
+
+  int operator()(int value) const
+  {
+    if (shift >= 0)
+      return value << shift;
+    return std::clamp((value + (1 << (-shift - 1))) >> -shift, minVal, maxVal);
+  }
+};
+
+enum class PlaneRead
+{
+  Complete,
+  EndOfFile,
+  Unrepresentable // a sample above what the internal samples hold
+};
+
+PlaneRead readFilePlane(Sample* dst, std::istream& fd, bool is16bit, int stride444, int width444, int height444,
+                        int padX444, int padY444, ColourComponent compID, ChromaFormatIdc picFormat,
+                        ChromaFormatIdc fileFormat, int fileBitDepth, const SampleScaling& scale)
 {
   const uint32_t csxFile = componentScaleX(compID, fileFormat);
   const uint32_t csyFile = componentScaleY(compID, fileFormat);
@@ -54,18 +79,20 @@ bool readFilePlane(Sample* dst, std::istream& fd, bool is16bit, int stride444, i
   {
     if (picFormat != CHROMA_400)
     {
-      const Sample value = Sample(1 << (fileBitDepth - 1));
+      const int value = scale(1 << (fileBitDepth - 1));
+      if (value > MAX_STORED_SAMPLE)
+        return PlaneRead::Unrepresentable;
       const int rows = (height444 >> csyPic) + (padY444 >> csyPic);
       for (int y = 0; y < rows; y++)
-        std::fill_n(dst + y * stride, widthPic + padXPic, value);
+        std::fill_n(dst + y * stride, widthPic + padXPic, Sample(value));
     }
-    return true;
+    return PlaneRead::Complete;
   }
   const std::streamoff fileRowBytes = (bytesPerSample * width444) >> csxFile;
   if (compID != COMPONENT_Y && picFormat == CHROMA_400)
   {
     fd.seekg(fileRowBytes * (height444 >> csyFile), std::ios::cur);
-    return fd.good();
+    return fd.good() ? PlaneRead::Complete : PlaneRead::EndOfFile;
   }
 
   std::vector<uint8_t> row(static_cast<size_t>(fileRowBytes));
@@ -75,14 +102,17 @@ bool readFilePlane(Sample* dst, std::istream& fd, bool is16bit, int stride444, i
     {
       fd.read(reinterpret_cast<char*>(row.data()), fileRowBytes);
       if (fd.eof() || fd.fail())
-        return false;
+        return PlaneRead::EndOfFile;
     }
     if ((y444 & ((1 << csyPic) - 1)) != 0)
       continue;
     for (int x = 0; x < widthPic; x++)
     {
       const int fileX = csxFile < csxPic ? x << (csxPic - csxFile) : x >> (csxFile - csxPic);
-      dst[x] = is16bit ? Sample((row[2 * fileX + 1] << 8) | row[2 * fileX]) : Sample(row[fileX]);
+      const int value = scale(is16bit ? (row[2 * fileX + 1] << 8) | row[2 * fileX] : row[fileX]);
+      if (value > MAX_STORED_SAMPLE)
+        return PlaneRead::Unrepresentable;
+      dst[x] = Sample(value);
     }
     std::fill_n(dst + widthPic, padXPic, dst[widthPic - 1]);
     dst += stride;
@@ -92,7 +122,7 @@ bool readFilePlane(Sample* dst, std::istream& fd, bool is16bit, int stride444, i
     std::copy_n(dst - stride, widthPic + padXPic, dst);
     dst += stride;
   }
-  return true;
+  return PlaneRead::Complete;
 }
 
 // Builds (width >> sx) file samples from one plane row.
@@ -282,7 +312,9 @@ void TVideoIOYuv::skipPictures(int count, int width, int height, ChromaFormatIdc
 bool TVideoIOYuv::readPicture(TComPicYuv* pPicYuvUser, TComPicYuv* pPicYuvTrueOrg, ColourSpaceConversion ipcsc,
                               const int padding[2], ChromaFormatIdc fileFormat, bool clipToRec709)
 {
-  if (m_cFileStream.eof())
+  m_bShortPicture = false;
+  // A picture that ends before its first byte is the clean end of the file.
+  if (m_cFileStream.eof() || m_cFileStream.peek() == std::char_traits<char>::eof())
     return false;
   const ChromaFormatIdc picFormat = pPicYuvTrueOrg->getChromaFormat();
   if (fileFormat >= NUM_CHROMA_FORMAT)
@@ -296,20 +328,25 @@ bool TVideoIOYuv::readPicture(TComPicYuv* pPicYuvUser, TComPicYuv* pPicYuvTrueOr
   {
     const ColourComponent comp = ColourComponent(c);
     const ChannelKind ch = toChannelKind(comp);
-    const int shift = m_aiBitDepthShift[ch];
-    const int depth = m_aiMsbExtendedBitDepth[ch] + shift;
-    Sample minVal, maxVal;
-    sampleRange(depth, clipToRec709 && shift < 0 && depth >= 8, minVal, maxVal);
+    SampleScaling scale;
+    scale.shift = m_aiBitDepthShift[ch];
+    const int depth = m_aiMsbExtendedBitDepth[ch] + scale.shift;
+    sampleRange(depth, clipToRec709 && scale.shift < 0 && depth >= 8, scale.minVal, scale.maxVal);
 
     Sample* plane =
         uint32_t(c) < pPicYuvTrueOrg->getNumberValidComponents() ? pPicYuvTrueOrg->getPlaneOrigin(comp) : nullptr;
-    if (!readFilePlane(plane, m_cFileStream, is16bit, stride444, width444, height444, padding[0], padding[1], comp,
-                       picFormat, fileFormat, m_aiFileBitDepth[ch]))
-      return false;
-    if (plane)
+    const PlaneRead result = readFilePlane(plane, m_cFileStream, is16bit, stride444, width444, height444, padding[0],
+                                           padding[1], comp, picFormat, fileFormat, m_aiFileBitDepth[ch], scale);
+    if (result == PlaneRead::Unrepresentable)
     {
-      shiftPlaneSamples(plane, pPicYuvTrueOrg->getStride(comp), pPicYuvTrueOrg->getWidth(comp),
-                        pPicYuvTrueOrg->getHeight(comp), shift, minVal, maxVal);
+      std::cerr << "Error: the input file has samples that do not fit internal bit depth " << depth
+                << " (the encoder's samples hold at most " << MAX_STORED_SAMPLE << ")" << std::endl;
+      std::exit(EXIT_FAILURE);
+    }
+    if (result == PlaneRead::EndOfFile)
+    {
+      m_bShortPicture = true;
+      return false;
     }
   }
   convertColourSpace(*pPicYuvTrueOrg, *pPicYuvUser, ipcsc, true);
@@ -323,11 +360,12 @@ void TVideoIOYuv::xScaleForWriting(const TComPicYuv& pic, TComPicYuv& scaled, bo
     const ColourComponent comp = ColourComponent(c);
     const ChannelKind ch = toChannelKind(comp);
     const int fileDepth = m_aiMsbExtendedBitDepth[ch];
-    Sample minVal, maxVal;
+    int minVal, maxVal;
     sampleRange(fileDepth, clipToRec709 && m_aiBitDepthShift[ch] > 0 && fileDepth >= 8, minVal, maxVal);
     copyPictureComponent(pic, comp, scaled, comp);
     shiftPlaneSamples(scaled.getPlaneOrigin(comp), scaled.getStride(comp), scaled.getWidth(comp),
-                      scaled.getHeight(comp), -m_aiBitDepthShift[ch], minVal, maxVal);
+                      scaled.getHeight(comp), -m_aiBitDepthShift[ch], Sample(minVal),
+                      Sample(std::min(maxVal, MAX_STORED_SAMPLE)));
   }
 }
 

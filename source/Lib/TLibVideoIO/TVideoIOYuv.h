@@ -20,9 +20,12 @@ public:
   bool reachedEnd() const { return m_cFileStream.eof(); }
   bool hasFailed() const { return m_cFileStream.fail(); }
   bool isOpen() const { return m_cFileStream.is_open(); }
+  // The last readPicture found the file ending inside a picture, not at its start.
+  bool readShortPicture() const { return m_bShortPicture; }
 
   void skipPictures(int count, int width, int height, ChromaFormatIdc fileFormat);
-  // False at end of file or when a plane cannot be read whole. padding[0] and padding[1] are
+  // False at end of file or when a plane cannot be read whole. Samples that do not fit the
+  // internal 16-bit samples end the run with an error (exit 1). padding[0] and padding[1] are
   // the columns and rows (luma) the coded size adds to the file's picture; a file format of
   // NUM_CHROMA_FORMAT means the picture's own.
   bool readPicture(TComPicYuv* pPicYuvUser, TComPicYuv* pPicYuvTrueOrg, ColourSpaceConversion ipcsc,
@@ -44,6 +47,7 @@ private:
   int m_aiFileBitDepth[NUM_CHANNEL_TYPES] = {8, 8};
   int m_aiMsbExtendedBitDepth[NUM_CHANNEL_TYPES] = {8, 8};
   int m_aiBitDepthShift[NUM_CHANNEL_TYPES] = {0, 0};
+  bool m_bShortPicture = false;
 };
 
 // Bit-depth scaling of one plane in place: a left shift, or a rounded right shift clipped to

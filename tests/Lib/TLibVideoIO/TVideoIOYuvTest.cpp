@@ -236,3 +236,62 @@ TEST(TVideoIOYuvDeathTest, UnreadableInputIsAnError)
   Picture other(4, 4, CHROMA_420);
   EXPECT_EXIT(convertColourSpace(pic.pic, other.pic, RGBtoGBR, true), testing::ExitedWithCode(1), "CHROMA_444");
 }
+
+TEST(TVideoIOYuvTest, TwoByteSamplesAboveInt16KeepTheirValue)
+{
+  TempPath file;
+  std::vector<uint8_t> bytes;
+  for (int s : {40000, 65535, 1, 2, 30000, 30000})
+  {
+    bytes.push_back(uint8_t(s & 0xFF));
+    bytes.push_back(uint8_t(s >> 8));
+  }
+  file.write(bytes);
+  TVideoIOYuv yuv;
+  const int fileDepth[2] = {16, 16}, internal[2] = {15, 15};
+  yuv.openFile(file.path, false, fileDepth, fileDepth, internal);
+  Picture user(2, 2, CHROMA_420), org(2, 2, CHROMA_420);
+  const int pad[2] = {0, 0};
+  ASSERT_TRUE(yuv.readPicture(&user.pic, &org.pic, UNCHANGED, pad));
+  EXPECT_EQ(user.at(COMPONENT_Y, 0, 0), 20000);
+  EXPECT_EQ(user.at(COMPONENT_Y, 1, 0), 32767);
+  EXPECT_EQ(user.at(COMPONENT_Y, 0, 1), 1);
+  EXPECT_EQ(user.at(COMPONENT_Cb, 0, 0), 15000);
+}
+
+TEST(TVideoIOYuvTest, ShortLastPictureIsToldApartFromTheEnd)
+{
+  TempPath file;
+  std::vector<uint8_t> bytes = rampFile(4, 4, CHROMA_420, 1);
+  bytes.resize(bytes.size() + 10, 7); // the start of a second picture
+  file.write(bytes);
+  TVideoIOYuv yuv;
+  openRead(yuv, file.path, 8, 8);
+  Picture user(4, 4, CHROMA_420), org(4, 4, CHROMA_420);
+  const int pad[2] = {0, 0};
+  ASSERT_TRUE(yuv.readPicture(&user.pic, &org.pic, UNCHANGED, pad));
+  EXPECT_FALSE(yuv.readShortPicture());
+  EXPECT_FALSE(yuv.readPicture(&user.pic, &org.pic, UNCHANGED, pad));
+  EXPECT_TRUE(yuv.readShortPicture());
+
+  TempPath whole;
+  whole.write(rampFile(4, 4, CHROMA_420, 1));
+  TVideoIOYuv exact;
+  openRead(exact, whole.path, 8, 8);
+  ASSERT_TRUE(exact.readPicture(&user.pic, &org.pic, UNCHANGED, pad));
+  EXPECT_FALSE(exact.readPicture(&user.pic, &org.pic, UNCHANGED, pad));
+  EXPECT_FALSE(exact.readShortPicture());
+}
+
+TEST(TVideoIOYuvDeathTest, SamplesBeyondTheInternalSamplesAreRefused)
+{
+  TempPath file;
+  file.write({0x40, 0x9C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // 40000 in the first sample
+  TVideoIOYuv yuv;
+  const int depth[2] = {16, 16};
+  yuv.openFile(file.path, false, depth, depth, depth);
+  Picture user(2, 2, CHROMA_420), org(2, 2, CHROMA_420);
+  const int pad[2] = {0, 0};
+  EXPECT_EXIT(yuv.readPicture(&user.pic, &org.pic, UNCHANGED, pad), testing::ExitedWithCode(1),
+              "do not fit internal bit depth 16");
+}
