@@ -317,6 +317,7 @@ public:
   bool m_bSVMFastIntra = true;
   std::string m_strSVMModelDir;
   std::string m_strSVMFeatureDumpFile;
+  std::string m_strSVMToolDir;
 
   // Active parameter sets SEI
   int m_iSEIActiveParameterSets = 0;

@@ -234,6 +234,7 @@ void copyCodingTools(const KestCfg& cfg, TEncCfg& enc)
   enc.setSVMFastIntra(cfg.m_bSVMFastIntra);
   enc.setSVMModelDir(cfg.m_strSVMModelDir);
   enc.setSVMFeatureDumpFile(cfg.m_strSVMFeatureDumpFile);
+  enc.setSVMToolDir(cfg.m_strSVMToolDir);
 }
 
 void copySeiSettings(const KestCfg& cfg, TEncCfg& enc)

@@ -178,6 +178,7 @@ void KestCfg::printParameters() const
   std::printf("SVM fast intra partitioning            : %s\n", enabled(m_bSVMFastIntra));
   std::printf("SVM model directory                    : %s\n", m_strSVMModelDir.c_str());
   std::printf("SVM feature dump file                  : %s\n", m_strSVMFeatureDumpFile.c_str());
+  std::printf("SVM tool directory                     : %s\n", m_strSVMToolDir.c_str());
   std::printf("\n");
 
   std::printf("TOOL CFG: ");

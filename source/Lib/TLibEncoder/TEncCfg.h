@@ -710,6 +710,8 @@ public:
   // Empty: no feature dump.
   const std::string& getSVMFeatureDumpFile() const { return m_strSVMFeatureDumpFile; }
   void setSVMFeatureDumpFile(const std::string& value) { m_strSVMFeatureDumpFile = value; }
+  const std::string& getSVMToolDir() const { return m_strSVMToolDir; }
+  void setSVMToolDir(const std::string& value) { m_strSVMToolDir = value; }
 
 protected:
   // Source
@@ -1027,4 +1029,5 @@ protected:
   bool m_bSVMFastIntra = false;
   std::string m_strSVMModelDir;
   std::string m_strSVMFeatureDumpFile;
+  std::string m_strSVMToolDir; // folder of svm-scale and svm-train; empty: PATH
 };

@@ -213,8 +213,7 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
 
   if (m_cuEncoder->usesSvmFastIntra())
   {
-    // The online training tools are looked up on PATH.
-    trainOnlineSvmsIfDue(uint32_t(pic->getPOC()), "");
+    trainOnlineSvmsIfDue(uint32_t(pic->getPOC()), m_encCfg->getSVMToolDir());
   }
 
   for (uint32_t ctuTsAddr = startCtuTsAddr; ctuTsAddr < boundingCtuTsAddr; ctuTsAddr++)

@@ -109,9 +109,12 @@ TEST(KestCfgParseTest, OptionSyntaxFillsTheMembers)
        {"--ReconFile=a  b.yuv"},
        [](const KestCfg& c, const KestRawOptions&) { return c.m_strReconFile == "a  b.yuv"; }},
       {"learned partitioning options",
-       {"--SVMFastIntra=0", "--SVMModelDir=models", "--SVMFeatureDumpFile=f.txt"},
+       {"--SVMFastIntra=0", "--SVMModelDir=models", "--SVMFeatureDumpFile=f.txt", "--SVMToolDir=/opt/libsvm"},
        [](const KestCfg& c, const KestRawOptions&)
-       { return !c.m_bSVMFastIntra && c.m_strSVMModelDir == "models" && c.m_strSVMFeatureDumpFile == "f.txt"; }},
+       {
+         return !c.m_bSVMFastIntra && c.m_strSVMModelDir == "models" && c.m_strSVMFeatureDumpFile == "f.txt" &&
+                c.m_strSVMToolDir == "/opt/libsvm";
+       }},
   };
   for (const SyntaxCase& test : cases)
   {
@@ -229,8 +232,8 @@ TEST(KestCfgTableTest, HelpListsEveryOptionInDeclarationOrder)
   KestRawOptions raw;
   qon::program_options_lite::OptionTable table;
   cfg.declareOptions(table, raw);
-  // 309 declarations (MaxCUSize twice), three learned-partitioning options, Frame1 to Frame64.
-  EXPECT_EQ(table.entries().size(), 309u + 3u + 64u);
+  // 309 declarations (MaxCUSize twice), four learned-partitioning options, Frame1 to Frame64.
+  EXPECT_EQ(table.entries().size(), 309u + 4u + 64u);
 
   std::ostringstream out;
   qon::program_options_lite::printOptionHelp(table, out);
