@@ -8,6 +8,7 @@
 #include "TLibCommon/TComCoeffContexts.h"
 #include "TLibCommon/TComQuantParams.h"
 #include "TLibCommon/TComScalingList.h"
+#include "TLibCommon/TComSignHiding.h"
 #include "TLibCommon/TypeDef.h"
 
 #include <cstdint>
@@ -26,7 +27,6 @@ constexpr int SCALING_LIST_REM_NUM = 6;
 constexpr int AQS_LEVEL_RANGE = 30; // adaptive QP selection: level classes 1..30
 constexpr int AQS_PRECISION = 7;    // extra bits of the adaptive coefficients
 constexpr int AQS_SAMPLE_THRESHOLD = 120;
-constexpr int SIGN_HIDING_DISTANCE = 4; // first to last significant position of a hidden-sign group
 constexpr int QP_TABLE_SIZE = 52;
 
 // Scaling-list type 0..5 of a component of an intra (0..2) or inter (3..5) CU.

@@ -8,6 +8,7 @@
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComSignHiding.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -154,40 +155,15 @@ void TComTrQuant::hideSignBits(Coefficient* levels, const Coefficient* coeff, co
   for (int group = groupCount - 1; group >= 0; group--)
   {
     const uint32_t* scan = params.positionScan + 16 * group;
-    int firstNZ = 16;
-    int lastNZ = -1;
-    for (int n = 15; n >= 0; n--)
-    {
-      if (levels[scan[n]] != 0)
-      {
-        lastNZ = n;
-        break;
-      }
-    }
-    for (int n = 0; n < 16; n++)
-    {
-      if (levels[scan[n]] != 0)
-      {
-        firstNZ = n;
-        break;
-      }
-    }
-    const bool isLastGroup = lastNZ >= 0 && !lastGroupSeen;
-    lastGroupSeen = lastGroupSeen || lastNZ >= 0;
-    if (lastNZ - firstNZ < SIGN_HIDING_DISTANCE)
+    const SignHidingGroup g = analyseSignHidingGroup(levels, scan, lastGroupSeen);
+    if (!g.needsParityChange)
     {
       continue;
     }
-    int32_t paritySum = 0;
-    for (int n = firstNZ; n <= lastNZ; n++)
-    {
-      paritySum += levels[scan[n]];
-    }
-    const int hiddenSign = levels[scan[firstNZ]] > 0 ? 0 : 1;
-    if (hiddenSign == (paritySum & 1))
-    {
-      continue;
-    }
+    const int firstNZ = g.firstNZ;
+    const int lastNZ = g.lastNZ;
+    const bool isLastGroup = g.isLastGroup;
+    const int hiddenSign = g.hiddenSign;
 
     int64_t minCost = std::numeric_limits<int64_t>::max();
     uint32_t minPos = scan[lastNZ];
