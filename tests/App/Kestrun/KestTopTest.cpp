@@ -268,8 +268,8 @@ TEST_F(KestTopTest, IntraStreamDecodesToTheReconstructionInBothDecoders)
       << readWholeFile(dir / "dec265.err");
   EXPECT_TRUE(readWholeFile(dir / "dec.yuv") == recon) << "dec265 output differs from the reconstruction";
 
-  ASSERT_EQ(runProgram({ffmpeg, "-nostdin", "-y", "-v", "debug", "-err_detect", "crccheck", "-i", "out.265", "-f",
-                        "rawvideo", "dec2.yuv"},
+  ASSERT_EQ(runProgram({ffmpeg, "-nostdin", "-threads", "1", "-y", "-v", "debug", "-err_detect", "crccheck", "-i",
+                        "out.265", "-f", "rawvideo", "dec2.yuv"},
                        dir, dir / "ffmpeg.out", dir / "ffmpeg.err"),
             0);
   EXPECT_TRUE(readWholeFile(dir / "dec2.yuv") == recon) << "ffmpeg output differs from the reconstruction";
