@@ -4,6 +4,7 @@
 #include "TEncCfg.h"
 #include "TEncEntropy.h"
 #include "TEncSbac.h"
+#include "TEncSvmFeatureDump.h"
 
 #include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComDataCU.h"
@@ -126,6 +127,19 @@ void TEncCu::init(TEncCfg* encCfg, TEncSearch* predSearch, TComTrQuant* trQuant,
   {
     std::fprintf(stderr, "Warning: SVMFastIntra needs 64x64 CTUs with CU sizes 64 to 8 in 4x4 partitions; "
                          "the full intra search is used\n");
+  }
+  m_featureDump.reset();
+  if (!encCfg->getSVMFeatureDumpFile().empty())
+  {
+    if (svmGeometry)
+    {
+      m_featureDump = std::make_unique<TEncSvmFeatureDump>(encCfg->getSVMFeatureDumpFile());
+    }
+    else
+    {
+      std::fprintf(stderr, "Warning: SVMFeatureDumpFile needs 64x64 CTUs with CU sizes 64 to 8 in 4x4 partitions; "
+                           "no features are written\n");
+    }
   }
 }
 

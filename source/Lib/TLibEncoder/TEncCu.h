@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TEncSearch.h"
+#include "TEncSvmFeatureDump.h"
 
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TypeDef.h"
@@ -117,6 +118,7 @@ private:
   int m_chromaQpAdjIdxPlus1 = 0;
   int m_rateControlQp = 0;
   bool m_svmFastIntra = false;
+  std::unique_ptr<TEncSvmFeatureDump> m_featureDump; // with SVMFeatureDumpFile and the 64x64 geometry
 
   TEncCfg* m_encCfg = nullptr;
   TEncSearch* m_predSearch = nullptr;

@@ -4,6 +4,7 @@
 #include "TEncCfg.h"
 #include "TEncEntropy.h"
 #include "TEncSbac.h"
+#include "TEncSvmFeatureDump.h"
 #include "TEncSvmFeatures.h"
 #include "TEncSvmState.h"
 
@@ -62,11 +63,19 @@ void TEncCu::decideCtu(TComDataCU* ctu)
   m_bestCUByDepth[0]->resetForCtu(pic, ctu->getCtuRsAddr());
   m_tempCUByDepth[0]->resetForCtu(pic, ctu->getCtuRsAddr());
   m_codeChromaQpAdj = ctu->getSlice()->getUseChromaQpAdj();
-  if (m_svmFastIntra)
+  if (m_svmFastIntra || m_featureDump)
   {
     svmCtuFeatureStep(*ctu, m_encCfg->getSourceWidth());
   }
+  if (m_featureDump)
+  {
+    m_featureDump->beginCtu();
+  }
   xDecideCU(m_bestCUByDepth[0], m_tempCUByDepth[0], 0, NUMBER_OF_PART_SIZES);
+  if (m_featureDump)
+  {
+    m_featureDump->writeCtu(*m_bestCUByDepth[0]);
+  }
   if (m_svmFastIntra && isSvmTrainingPicture(uint32_t(pic->getPOC())))
   {
     svmWriteTrainingSamples(*m_bestCUByDepth[0]);
@@ -85,7 +94,7 @@ void TEncCu::xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t 
   const uint32_t width = rpcBestCU->getWidth(0);
   const bool boundary = rpcBestCU->getCUPelX() + width > uint32_t(sps.getPicWidthInLumaSamples()) ||
                         rpcBestCU->getCUPelY() + rpcBestCU->getHeight(0) > uint32_t(sps.getPicHeightInLumaSamples());
-  if (m_svmFastIntra)
+  if (m_svmFastIntra || m_featureDump)
   {
     // The features need the whole CU; a CU across the picture edge is only split.
     if (boundary)
@@ -187,12 +196,17 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
   const bool intraRuns = !m_fastDeltaQP || int(width) <= xFastDeltaQpSize(rpcTempCU);
   const bool shortcut = m_svmFastIntra && intraRuns;
   SvmVerdict verdict = SvmVerdict::Undecided;
-  if (shortcut)
+  if (shortcut || (m_featureDump && intraRuns))
   {
     g_planarLumaDistortion = 0.0;
     const double planarCost = xQuickPlanarCost(rpcTempCU, depth);
     rpcTempCU->resetForEstimation(depth, qp, lossless);
-    verdict = svmOfflineVerdict(depth, planarCost, xSplitOrNxNPossible(rpcTempCU, depth, false));
+    const SvmVerdict offline = svmOfflineVerdict(depth, planarCost, xSplitOrNxNPossible(rpcTempCU, depth, false));
+    verdict = shortcut ? offline : SvmVerdict::Undecided;
+    if (m_featureDump)
+    {
+      m_featureDump->recordCu(depth, svmSlotOf(*rpcTempCU, depth));
+    }
   }
   if (verdict != SvmVerdict::SkipUnsplit)
   {

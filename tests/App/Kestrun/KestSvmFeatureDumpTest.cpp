@@ -1,0 +1,133 @@
+// The offline-training feature dump of a whole run: it leaves the bitstream unchanged, holds one
+// line per CU wholly inside the picture at each depth, in the fixed format, with labels that
+// agree with the CU quadtree (a CU that is not split has no split descendant).
+#include "KestrunProcess.h"
+
+#include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
+
+#include "TLibEncoder/TEncChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+using namespace kestrun_test;
+
+namespace
+{
+constexpr int FRAMES = 2;
+
+bool writeMeadow()
+{
+  const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
+  return std::filesystem::exists(source) && runChildProcess({"xz", "-dc", source.string()}, "input.yuv");
+}
+
+ProcessResult encode(const std::filesystem::path& dir, int qp, const std::string& bitstream, const std::string& dump)
+{
+  std::vector<std::string> args = {"-c",
+                                   (sourceDir() / "cfg/encoder_intra.cfg").string(),
+                                   "-i",
+                                   "input.yuv",
+                                   "-wdt",
+                                   "416",
+                                   "-hgt",
+                                   "240",
+                                   "-fr",
+                                   "30",
+                                   "-f",
+                                   std::to_string(FRAMES),
+                                   "-q",
+                                   std::to_string(qp),
+                                   "-b",
+                                   bitstream,
+                                   "-o",
+                                   "",
+                                   "--SVMFastIntra=0"};
+  if (!dump.empty())
+    args.push_back("--SVMFeatureDumpFile=" + dump);
+  return runKestrun(args, dir);
+}
+} // namespace
+
+TEST(KestSvmFeatureDumpTest, BitstreamUnchangedAndOneLinePerInsideCu)
+{
+  ScopedWorkDir work;
+  if (!writeMeadow())
+    GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA) and xz";
+  // Whole 64x64, 32x32, 16x16 and 8x8 CUs of a 416x240 picture.
+  constexpr std::array<int, 4> insidePerPicture = {6 * 3, 13 * 7, 26 * 15, 52 * 30};
+  const std::regex line6(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) 4:(\S+) 5:(\S+) 6:(\S+) # depth=([01]))");
+  const std::regex line3(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) # depth=([23]))");
+
+  for (const int qp : {22, 37})
+  {
+    SCOPED_TRACE("QP " + std::to_string(qp));
+    const ProcessResult plain = encode(work.path(), qp, "plain.265", "");
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+    const ProcessResult dumped = encode(work.path(), qp, "dumped.265", "dump.txt");
+    ASSERT_EQ(dumped.exitStatus, 0) << dumped.err;
+    const std::string bitstream = readWholeFile("plain.265");
+    ASSERT_FALSE(bitstream.empty());
+    EXPECT_EQ(readWholeFile("dumped.265"), bitstream);
+
+    std::array<int, 4> count = {};
+    std::array<int, 4> splits = {};
+    // Per depth: label of the last CU and how many of its four children are still to come.
+    std::array<int, 4> lastLabel = {};
+    std::array<int, 4> childrenDue = {};
+    std::istringstream in(readWholeFile("dump.txt"));
+    int lineNumber = 0;
+    for (std::string text; std::getline(in, text);)
+    {
+      lineNumber++;
+      std::smatch m;
+      const bool six = std::regex_match(text, m, line6);
+      ASSERT_TRUE(six || std::regex_match(text, m, line3)) << "line " << lineNumber << ": " << text;
+      const int depth = std::stoi(m[m.size() - 1].str());
+      const int label = m[1].str() == "+1" ? 1 : -1;
+      for (size_t k = 2; k + 1 < m.size(); k++)
+      {
+        size_t used = 0;
+        const double value = std::stod(m[k].str(), &used);
+        EXPECT_EQ(used, m[k].length()) << "line " << lineNumber;
+        EXPECT_TRUE(std::isfinite(value)) << "line " << lineNumber;
+      }
+      if (depth > 0 && childrenDue[depth - 1] > 0)
+      {
+        childrenDue[depth - 1]--;
+        if (lastLabel[depth - 1] == -1)
+        {
+          EXPECT_EQ(label, -1) << "line " << lineNumber << ": child of an unsplit CU";
+        }
+      }
+      lastLabel[depth] = label;
+      childrenDue[depth] = depth < 3 ? 4 : 0;
+      count[depth]++;
+      splits[depth] += label == 1;
+    }
+    for (int d = 0; d < 4; d++)
+    {
+      EXPECT_EQ(count[d], FRAMES * insidePerPicture[d]) << "depth " << d;
+    }
+    // Meadow has both flat and detailed areas at these QPs.
+    EXPECT_GT(splits[0], 0);
+    EXPECT_LT(splits[3], count[3]);
+  }
+}
+
+TEST(KestSvmFeatureDumpTest, UnwritableDumpFileIsAnError)
+{
+  ScopedWorkDir work;
+  if (!writeMeadow())
+    GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA) and xz";
+  const ProcessResult run = encode(work.path(), 32, "out.265", "no-such-folder/dump.txt");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("Error: cannot open the SVM feature dump file no-such-folder/dump.txt"), std::string::npos)
+      << run.err;
+}
