@@ -2,6 +2,7 @@
 #include "Kestrun/KestDebug.h"
 #include "Kestrun/KestSvmStartup.h"
 #include "Kestrun/KestTop.h"
+#include "TLibEncoder/TEncSvmFeatures.h"
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
@@ -72,6 +73,11 @@ int main(int argc, char* argv[])
   const auto start = std::chrono::steady_clock::now();
   top->runEncoding();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (top->m_bSVMFastIntra)
+  {
+    std::printf("\n");
+    printSvmVerdictCounts();
+  }
   std::printf("\n Total Time: %12.3f sec.\n", elapsed.count());
 
   releaseSvmFastIntra();

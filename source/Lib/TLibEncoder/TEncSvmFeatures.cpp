@@ -10,6 +10,7 @@
 #include "TLibCommon/TComSlice.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -178,10 +179,15 @@ SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool splitOrNxNP
   if (pA == -1.0 && pB == -1.0)
   {
     g_earlyTerminateCU = true;
+    g_svmVerdictCounts[depth][SVM_COUNT_STOP_HERE]++;
     return SvmVerdict::StopHere;
   }
   if (pA == 1.0 && pB == 1.0 && splitOrNxNPossible)
+  {
+    g_svmVerdictCounts[depth][SVM_COUNT_SKIP_UNSPLIT]++;
     return SvmVerdict::SkipUnsplit;
+  }
+  g_svmVerdictCounts[depth][SVM_COUNT_UNDECIDED]++;
   return SvmVerdict::Undecided;
 }
 
@@ -210,7 +216,10 @@ void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t poc)
   const svm_model* online = g_onlineSvmModels[depth];
   if (online != nullptr && predictSvm(online, record, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[depth],
                                       g_onlineFeaturePresent[depth]) == -1.0)
+  {
     g_earlyTerminateCU = true;
+    g_svmVerdictCounts[depth][SVM_COUNT_ONLINE_STOP]++;
+  }
 }
 
 void svmWriteTrainingSamples(const TComDataCU& cu)
@@ -251,4 +260,17 @@ void svmWriteTrainingSamples(const TComDataCU& cu)
     }
   }
   writeSample(0, 0, label0);
+}
+
+void printSvmVerdictCounts()
+{
+  for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
+  {
+    const uint64_t* n = g_svmVerdictCounts[depth];
+    std::printf("SVM verdicts depth %d: stop here %llu, skip unsplit %llu, undecided %llu, online stops %llu\n", depth,
+                static_cast<unsigned long long>(n[SVM_COUNT_STOP_HERE]),
+                static_cast<unsigned long long>(n[SVM_COUNT_SKIP_UNSPLIT]),
+                static_cast<unsigned long long>(n[SVM_COUNT_UNDECIDED]),
+                static_cast<unsigned long long>(n[SVM_COUNT_ONLINE_STOP]));
+  }
 }

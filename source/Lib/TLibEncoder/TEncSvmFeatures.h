@@ -38,6 +38,9 @@ SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool splitOrNxNP
 // the training record in training pictures, else asks the online machine of the depth.
 void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t poc);
 
+// One line per depth: how often each offline verdict and the online stop were reached.
+void printSvmVerdictCounts();
+
 // After the recursion of a CTU of a training picture: labels the stored records from the final
 // decision (+1 split, -1 not) and writes a sample of them per depth.
 void svmWriteTrainingSamples(const TComDataCU& depth0BestCu);

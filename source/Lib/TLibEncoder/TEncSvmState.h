@@ -37,3 +37,14 @@ extern double g_planarLumaDistortion;
 extern int32_t g_ctuNeighbourDepthSum;
 extern double g_qpCostNormaliser;
 extern int32_t g_numTrainingPictures; // pictures with POC below it write training samples
+
+// How often each verdict was reached per depth, for the end-of-run report.
+enum SvmVerdictCount : int
+{
+  SVM_COUNT_STOP_HERE = 0,
+  SVM_COUNT_SKIP_UNSPLIT = 1,
+  SVM_COUNT_UNDECIDED = 2,
+  SVM_COUNT_ONLINE_STOP = 3,
+  SVM_NUM_VERDICT_COUNTS = 4
+};
+extern uint64_t g_svmVerdictCounts[SVM_NUM_DEPTHS][SVM_NUM_VERDICT_COUNTS];

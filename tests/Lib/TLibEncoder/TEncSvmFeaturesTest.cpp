@@ -189,6 +189,7 @@ TEST_F(SvmFeatureTest, OfflineVerdictTable)
     SvmVerdict verdict;
     bool terminate;
   };
+  std::memset(g_svmVerdictCounts, 0, sizeof(g_svmVerdictCounts));
   const Case cases[] = {{"stop.txt", "stop.txt", true, SvmVerdict::StopHere, true},
                         {"split.txt", "split.txt", true, SvmVerdict::SkipUnsplit, false},
                         {"split.txt", "stop.txt", true, SvmVerdict::Undecided, false},
@@ -206,6 +207,15 @@ TEST_F(SvmFeatureTest, OfflineVerdictTable)
   }
   EXPECT_EQ(g_cuFeatures[0], 20.0);
   EXPECT_EQ(g_cuFeatures[3], 6.4);
+  // One stop, one skip and three undecided verdicts at depth 3, in the counts of the report.
+  EXPECT_EQ(g_svmVerdictCounts[3][SVM_COUNT_STOP_HERE], 1u);
+  EXPECT_EQ(g_svmVerdictCounts[3][SVM_COUNT_SKIP_UNSPLIT], 1u);
+  EXPECT_EQ(g_svmVerdictCounts[3][SVM_COUNT_UNDECIDED], 3u);
+  testing::internal::CaptureStdout();
+  printSvmVerdictCounts();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "SVM verdicts depth 3: stop here 1, skip unsplit 1, undecided 3, online stops 0\n"),
+            std::string::npos);
   // Without machines nothing is decided.
   EXPECT_EQ(svmOfflineVerdict(1, 640.0, true), SvmVerdict::Undecided);
 }
@@ -244,8 +254,10 @@ TEST_F(SvmFeatureTest, PostIntraStepRecordsOrAsksTheOnlineMachine)
   ScopedWorkDir dir;
   svmtest::writeConstantModel("stop.txt", -1);
   g_onlineSvmModels[2] = loadValidSvmModel("stop.txt");
+  const uint64_t onlineStops = g_svmVerdictCounts[2][SVM_COUNT_ONLINE_STOP];
   svmPostIntraStep(cu, 2, 2);
   EXPECT_TRUE(g_earlyTerminateCU);
+  EXPECT_EQ(g_svmVerdictCounts[2][SVM_COUNT_ONLINE_STOP], onlineStops + 1);
 }
 
 TEST_F(SvmFeatureTest, SamplesAreLabelledFromTheFinalDecision)
