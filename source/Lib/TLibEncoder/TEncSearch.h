@@ -121,6 +121,7 @@ public:
   void xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, LumaResidualStore& resiLuma,
                         uint32_t& ruiDistY, bool bCheckFirst, double& dRDCost, TComTU& rTu);
   void xStoreIntraLumaResult(TComYuv* pcRecoYuv, TComTU& rTu);
+  bool xHoldsIntraTuState(ColourComponent compID, const TComTU& rTu) const;
   void xSaveIntraTuState(ColourComponent compID, TComTU& rTu);
   void xRestoreIntraTuState(ColourComponent compID, TComTU& rTu);
 

@@ -401,21 +401,27 @@ void TEncSearch::xStoreIntraLumaResult(TComYuv* pcRecoYuv, TComTU& rTu)
   m_tempYuvByLayer[layer].copyPartRegionComponent(COMPONENT_Y, pcRecoYuv, uiAbsPartIdx, rect.width, rect.height);
 }
 
-void TEncSearch::xSaveIntraTuState(ColourComponent compID, TComTU& rTu)
+// A TU component whose state the transform-skip trial saves and restores: one with samples, at the
+// CU's own transform depth (chroma blocks coded with a deeper luma split are left out).
+bool TEncSearch::xHoldsIntraTuState(ColourComponent compID, const TComTU& rTu) const
 {
-  TComDataCU* pcCU = rTu.getCu();
   const uint32_t uiTrDepth = rTu.getTransformDepth(COMPONENT_Y);
-  const uint32_t uiTrMode = pcCU->getTransformIdx(rTu.getTuAbsPartIdx(COMPONENT_Y));
+  const uint32_t uiTrMode = rTu.getCu()->getTransformIdx(rTu.getTuAbsPartIdx(COMPONENT_Y));
   if (isChromaComponent(compID) && uiTrMode != uiTrDepth)
   {
-    return;
+    return false;
   }
   TCOM_ASSERT(uiTrMode == uiTrDepth);
-  const TComRect& rect = rTu.getComponentRect(compID);
-  if (rect.width == 0)
+  return rTu.getComponentRect(compID).width != 0;
+}
+
+void TEncSearch::xSaveIntraTuState(ColourComponent compID, TComTU& rTu)
+{
+  if (!xHoldsIntraTuState(compID, rTu))
   {
     return;
   }
+  const TComRect& rect = rTu.getComponentRect(compID);
   const uint32_t layer = xLayerOf(rTu);
   const uint32_t offset = rTu.getCoeffOffset(compID);
   const uint32_t count = rect.width * rect.height;
@@ -427,19 +433,11 @@ void TEncSearch::xSaveIntraTuState(ColourComponent compID, TComTU& rTu)
 
 void TEncSearch::xRestoreIntraTuState(ColourComponent compID, TComTU& rTu)
 {
-  TComDataCU* pcCU = rTu.getCu();
-  const uint32_t uiTrDepth = rTu.getTransformDepth(COMPONENT_Y);
-  const uint32_t uiTrMode = pcCU->getTransformIdx(rTu.getTuAbsPartIdx(COMPONENT_Y));
-  if (isChromaComponent(compID) && uiTrMode != uiTrDepth)
+  if (!xHoldsIntraTuState(compID, rTu))
   {
     return;
   }
-  TCOM_ASSERT(uiTrMode == uiTrDepth);
   const TComRect& rect = rTu.getComponentRect(compID);
-  if (rect.width == 0)
-  {
-    return;
-  }
   const uint32_t layer = xLayerOf(rTu);
   const uint32_t offset = rTu.getCoeffOffset(compID);
   const uint32_t count = rect.width * rect.height;
