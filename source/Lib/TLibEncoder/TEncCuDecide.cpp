@@ -154,6 +154,11 @@ void TEncCu::xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t 
       xAddWrittenBits(rpcBestCU);
       xStoreGoOn(depth, CODER_STATE_CU_NEXT_BEST);
     }
+    if (m_featureDump && depth < uint32_t(sps.getLog2DiffMaxMinCodingBlockSize()))
+    {
+      // With the bits of split_cu_flag = 0: the cost the split is compared with.
+      m_featureDump->recordUnsplitCost(depth, svmSlotOf(*rpcBestCU, depth), rpcBestCU->getTotalCost());
+    }
   }
 
   if (rpcBestCU->getTotalCost() != MAX_DOUBLE && rpcBestCU->isLossless(0) && !rpcBestCU->getIPCMFlag(0))
@@ -208,6 +213,7 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
       m_featureDump->recordCu(depth, svmSlotOf(*rpcTempCU, depth));
     }
   }
+  const bool dumped = m_featureDump && intraRuns;
   if (verdict != SvmVerdict::SkipUnsplit)
   {
     xTryIntra(rpcBestCU, rpcTempCU, SIZE_2Nx2N);
@@ -215,13 +221,30 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
     {
       svmPostIntraStep(*rpcBestCU, depth, uint32_t(rpcBestCU->getPic()->getPOC()));
     }
+    if (dumped)
+    {
+      m_featureDump->recordLumaCoded(depth, svmSlotOf(*rpcTempCU, depth), rpcBestCU->getCbf(0, COMPONENT_Y) != 0);
+    }
     rpcTempCU->resetForEstimation(depth, qp, lossless);
   }
   const bool earlyTerminate = m_svmFastIntra && g_earlyTerminateCU;
-  if (!earlyTerminate && depth == uint32_t(sps.getLog2DiffMaxMinCodingBlockSize()) &&
-      width > (1u << sps.getQuadtreeTULog2MinSize()))
+  const bool deepest = depth == uint32_t(sps.getLog2DiffMaxMinCodingBlockSize());
+  if (dumped && deepest)
   {
+    // At the deepest depth the 2Nx2N result competes with NxN, which stands for the split.
+    m_featureDump->recordUnsplitCost(depth, svmSlotOf(*rpcTempCU, depth), rpcBestCU->getTotalCost());
+  }
+  if (!earlyTerminate && deepest && width > (1u << sps.getQuadtreeTULog2MinSize()))
+  {
+    const double bestBefore = rpcBestCU->getTotalCost();
     xTryIntra(rpcBestCU, rpcTempCU, SIZE_NxN);
+    if (dumped)
+    {
+      // The loser of the comparison stays in the temp CU.
+      const double nxnCost =
+          rpcBestCU->getTotalCost() < bestBefore ? rpcBestCU->getTotalCost() : rpcTempCU->getTotalCost();
+      m_featureDump->recordSplitCost(depth, svmSlotOf(*rpcTempCU, depth), nxnCost);
+    }
     rpcTempCU->resetForEstimation(depth, qp, lossless);
   }
 }
@@ -297,6 +320,10 @@ void TEncCu::xTryQuadSplit(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint3
     }
   }
   xStoreGoOn(depth, CODER_STATE_TEMP_BEST);
+  if (m_featureDump && !boundary)
+  {
+    m_featureDump->recordSplitCost(depth, svmSlotOf(*rpcTempCU, depth), rpcTempCU->getTotalCost());
+  }
 
   if (rpcBestCU->getTotalCost() != MAX_DOUBLE)
   {

@@ -2,6 +2,9 @@
 
 #include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComPic.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,14 @@ bool isSplit(const TComDataCU& ctu, uint32_t depth, uint32_t slot)
   if (depth == SVM_NUM_DEPTHS - 1)
     return ctu.getWidth(part) == size && ctu.getPartitionSize(part) == SIZE_NxN;
   return ctu.getWidth(part) < size;
+}
+
+void printCost(std::FILE* file, const char* name, double cost)
+{
+  if (cost >= MAX_DOUBLE)
+    std::fprintf(file, " %s=inf", name);
+  else
+    std::fprintf(file, " %s=%.17g", name, cost);
 }
 } // namespace
 
@@ -58,8 +69,37 @@ void TEncSvmFeatureDump::recordCu(uint32_t depth, uint32_t slot)
   std::memcpy(m_records[size_t(index - 1)].features, g_cuFeatures, sizeof(g_cuFeatures));
 }
 
+TEncSvmFeatureDump::Record* TEncSvmFeatureDump::xFind(uint32_t depth, uint32_t slot)
+{
+  TCOM_ASSERT(depth < uint32_t(SVM_NUM_DEPTHS) && slot < (1u << (2 * depth)));
+  const int index = m_recordIndex[depth][slot];
+  return index == 0 ? nullptr : &m_records[size_t(index - 1)];
+}
+
+void TEncSvmFeatureDump::recordLumaCoded(uint32_t depth, uint32_t slot, bool lumaCoded)
+{
+  Record* r = xFind(depth, slot);
+  if (r != nullptr)
+    r->lumaCoded = lumaCoded;
+}
+
+void TEncSvmFeatureDump::recordUnsplitCost(uint32_t depth, uint32_t slot, double cost)
+{
+  Record* r = xFind(depth, slot);
+  if (r != nullptr)
+    r->unsplitCost = std::min(r->unsplitCost, cost);
+}
+
+void TEncSvmFeatureDump::recordSplitCost(uint32_t depth, uint32_t slot, double cost)
+{
+  Record* r = xFind(depth, slot);
+  if (r != nullptr)
+    r->splitCost = std::min(r->splitCost, cost);
+}
+
 void TEncSvmFeatureDump::writeCtu(const TComDataCU& depth0BestCu)
 {
+  const int poc = depth0BestCu.getPic()->getPOC();
   for (const Record& r : m_records)
   {
     std::fprintf(m_file, "%s", isSplit(depth0BestCu, r.depth, r.slot) ? "+1" : "-1");
@@ -68,7 +108,10 @@ void TEncSvmFeatureDump::writeCtu(const TComDataCU& depth0BestCu)
     {
       std::fprintf(m_file, " %d:%.17g", k + 1, r.features[k]);
     }
-    std::fprintf(m_file, " # depth=%u\n", r.depth);
+    std::fprintf(m_file, " # depth=%u poc=%d ctu=%u slot=%u", r.depth, poc, depth0BestCu.getCtuRsAddr(), r.slot);
+    printCost(m_file, "unsplit", r.unsplitCost);
+    printCost(m_file, "split", r.splitCost);
+    std::fprintf(m_file, " cbf=%d\n", r.lumaCoded ? 1 : 0);
   }
   if (std::ferror(m_file) != 0)
   {

@@ -1,6 +1,8 @@
 // The offline-training feature dump of a whole run: it leaves the bitstream unchanged, holds one
 // line per CU wholly inside the picture at each depth, in the fixed format, with labels that
-// agree with the CU quadtree (a CU that is not split has no split descendant).
+// agree with the CU quadtree (a CU that is not split has no split descendant) and with the two
+// RD costs the line carries (where the CU is part of the final decision, the split won exactly
+// when it was cheaper).
 #include "KestrunProcess.h"
 
 #include "support/ScopedWorkDir.h"
@@ -62,8 +64,11 @@ TEST(KestSvmFeatureDumpTest, BitstreamUnchangedAndOneLinePerInsideCu)
     GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA) and xz";
   // Whole 64x64, 32x32, 16x16 and 8x8 CUs of a 416x240 picture.
   constexpr std::array<int, 4> insidePerPicture = {6 * 3, 13 * 7, 26 * 15, 52 * 30};
-  const std::regex line6(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) 4:(\S+) 5:(\S+) 6:(\S+) # depth=([01]))");
-  const std::regex line3(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) # depth=([23]))");
+  const std::regex line6(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) 4:(\S+) 5:(\S+) 6:(\S+) # depth=([01]))"
+                         R"( poc=([01]) ctu=(\d+) slot=(\d+) unsplit=(\S+) split=(\S+) cbf=([01]))");
+  const std::regex line3(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) # depth=([23]))"
+                         R"( poc=([01]) ctu=(\d+) slot=(\d+) unsplit=(\S+) split=(\S+) cbf=([01]))");
+  constexpr size_t TAIL_GROUPS = 6; // poc, ctu, slot, unsplit, split and cbf follow the depth
 
   for (const int qp : {22, 37})
   {
@@ -89,9 +94,20 @@ TEST(KestSvmFeatureDumpTest, BitstreamUnchangedAndOneLinePerInsideCu)
       std::smatch m;
       const bool six = std::regex_match(text, m, line6);
       ASSERT_TRUE(six || std::regex_match(text, m, line3)) << "line " << lineNumber << ": " << text;
-      const int depth = std::stoi(m[m.size() - 1].str());
+      const size_t depthGroup = m.size() - 1 - TAIL_GROUPS;
+      const int depth = std::stoi(m[depthGroup].str());
       const int label = m[1].str() == "+1" ? 1 : -1;
-      for (size_t k = 2; k + 1 < m.size(); k++)
+      const int slot = std::stoi(m[depthGroup + 3].str());
+      EXPECT_LT(slot, 1 << (2 * depth)) << "line " << lineNumber;
+      const double unsplit = std::stod(m[depthGroup + 4].str());
+      const double split = std::stod(m[depthGroup + 5].str());
+      ASSERT_TRUE(std::isfinite(unsplit) && std::isfinite(split)) << "line " << lineNumber << ": " << text;
+      // Where the CU survives in the final decision (every ancestor split), its own costs chose.
+      if (depth == 0 || lastLabel[depth - 1] == 1)
+      {
+        EXPECT_EQ(label, split < unsplit ? 1 : -1) << "line " << lineNumber << ": " << text;
+      }
+      for (size_t k = 2; k < depthGroup; k++)
       {
         size_t used = 0;
         const double value = std::stod(m[k].str(), &used);
