@@ -20,7 +20,8 @@ check() { # name, then the command that must succeed
 
 # Synthetic dump in the encoder's format: the label is +1 when f1 (texture) exceeds a threshold
 # that grows with the depth, with 5% of the labels flipped; f2 is constant (8) at depth 2.
-# Split CUs are the minority at depths 0 and 3, so the balancing has work to do.
+# Split CUs are the minority at depths 0 and 3, so the balancing has work to do. The costs agree
+# with the label, so local labels equal the final ones.
 make_dump() { # file, lines per depth, seed
   awk -v n="$2" -v seed="$3" 'BEGIN {
     srand(seed)
@@ -31,13 +32,16 @@ make_dump() { # file, lines per depth, seed
         if (rand() < 0.05) label = -label
         line = sprintf("%+d 1:%.17g 2:%.17g 3:%.17g", label, rand() * 500, f1, d == 2 ? 8 : int(rand() * 9))
         if (d < 2) line = line sprintf(" 4:%.17g 5:%.17g 6:%.17g", rand() * 3, rand() * 1e5 - 5e4, rand() * 200 + 1)
-        print line " # depth=" d
+        unsplitCost = 100 + rand() * 900
+        splitCost = unsplitCost * (label > 0 ? 1 - rand() * 0.2 : 1 + rand() * 0.2)
+        printf "%s # depth=%d poc=0 ctu=%d slot=0 unsplit=%.17g split=%.17g cbf=1\n", line, d, i, unsplitCost, splitCost
       }
     }
   }' >"$1"
 }
 
-fast=(--max-per-class 400 --grid-c 1,8 --grid-gamma 0.5 --jobs 4 --seed 7)
+# Mild class weights: these checks are about learning, not about the shipped operating point.
+fast=(--samples-per-class 400 --weights-a 2,1 --weights-b 1,2 --grid-c 1,8 --grid-gamma 0.5 --jobs 4 --seed 7)
 make_dump "$tmp/dump.txt" 1500 3
 "$train" --dump "$tmp/dump.txt" --out "$tmp/m1" "${fast[@]}" >"$tmp/run1.log" 2>&1
 check "training on a synthetic dump succeeds" test $? -eq 0
@@ -86,7 +90,7 @@ check "the trained machines split textured and keep flat CUs" predicts_direction
 biased() { # on CUs of every texture at depth 3, machine A votes split more often than machine B
   local splits=()
   make_dump "$tmp/probe3.txt" 400 11
-  grep 'depth=3$' "$tmp/probe3.txt" | sed 's/ #.*//' >"$tmp/probe3.lib"
+  grep 'depth=3 ' "$tmp/probe3.txt" | sed 's/ #.*//' >"$tmp/probe3.lib"
   svm-scale -r "$1/scale-para3.txt" "$tmp/probe3.lib" >"$tmp/probe3.scaled"
   for k in 0 1; do
     svm-predict -q "$tmp/probe3.scaled" "$1/model3$k.txt" "$tmp/probe3.out" >/dev/null
@@ -126,6 +130,23 @@ only_one_class() {
     grep -q 'training samples with label -1' "$tmp/one.log" && [ ! -e "$tmp/one" ]
 }
 check "a dump without no-split samples is refused" only_one_class
+
+local_labels() { # every final label -1: only the costs tell split from no-split
+  sed 's/^+1 /-1 /' "$tmp/dump.txt" >"$tmp/unsplit.txt"
+  ! "$train" --dump "$tmp/unsplit.txt" --out "$tmp/final" "${fast[@]}" --labels final >/dev/null 2>&1 &&
+    "$train" --dump "$tmp/unsplit.txt" --out "$tmp/local" "${fast[@]}" --labels local >"$tmp/local.log" 2>&1 &&
+    predicts_direction "$tmp/local"
+}
+check "local labels come from the costs, not from the final decision" local_labels
+
+costs_needed() { # a dump line without costs: refused where labels or tie dropping need them
+  sed 's/ poc=.*//' "$tmp/dump.txt" >"$tmp/plain.txt"
+  ! "$train" --dump "$tmp/plain.txt" --out "$tmp/p1" "${fast[@]}" --labels final --drop-ties 0.5 >"$tmp/p1.log" 2>&1 &&
+    grep -q 'no unsplit/split costs' "$tmp/p1.log" && [ ! -e "$tmp/p1" ] &&
+    "$train" --dump "$tmp/plain.txt" --out "$tmp/p2" "${fast[@]}" --labels final --drop-ties 0 >/dev/null 2>&1 &&
+    outputs_complete "$tmp/p2"
+}
+check "costs are needed only for local labels and tie dropping" costs_needed
 
 # The encoding half with a stand-in encoder that logs its arguments and writes a synthetic dump.
 mkdir -p "$tmp/content"
