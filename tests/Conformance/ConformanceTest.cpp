@@ -2,6 +2,7 @@
 // (libde265's dec265 and ffmpeg) decode the stream, both decoded files must equal our
 // reconstruction byte for byte, and ffmpeg must verify every MD5 picture hash SEI. One row per
 // tool configuration and QP; with shipped models in models/ the learned shortcut is run too.
+#include "App/Kestrun/KestDecoderCheck.h"
 #include "App/Kestrun/KestrunProcess.h"
 #include "support/ScopedWorkDir.h"
 #include "support/TestData.h"
@@ -64,6 +65,8 @@ const Variant VARIANTS[] = {
     {"scalingListFile", {"--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv420p"},
     {"signHidingOffRdoqOff", {"--SignHideFlag=0", "--RDOQ=0"}, "yuv420p"},
     {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"deblockingMetric", {"--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}, "yuv420p"},
     {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, "yuv420p10le"},
     {"rext400", {"--ChromaFormatIDC=400", "--Profile=main-RExt"}, "gray"},
     {"rext422", {"--ChromaFormatIDC=422", "--Profile=main-RExt"}, "yuv422p"},
@@ -138,11 +141,6 @@ std::vector<Case> allCases()
   return cases;
 }
 
-bool onPath(const std::string& tool)
-{
-  return runChildProcess({"sh", "-c", "command -v \"$0\"", tool}, "/dev/null");
-}
-
 bool haveShippedModels(const std::filesystem::path& models)
 {
   for (int d = 0; d < 4; d++)
@@ -166,7 +164,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   const Case& c = GetParam();
   const std::filesystem::path source = testSequencePath(c.sequence->file);
   const std::filesystem::path models = sourceDir() / "models";
-  if (!std::filesystem::exists(source) || !onPath("xz") || !onPath("libde265-dec265") || !onPath("ffmpeg"))
+  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
     GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
   if (c.shortcut && !haveShippedModels(models))
     GTEST_SKIP() << "no shipped SVM models in " << models;
@@ -178,26 +176,9 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   cropPictures("all.yuv", *c.sequence, "input.yuv");
   writeScalingListFile("scaling.txt");
 
-  std::vector<std::string> args = {"-c",
-                                   (sourceDir() / "cfg/encoder_intra.cfg").string(),
-                                   "-i",
-                                   "all.yuv",
-                                   "-wdt",
-                                   std::to_string(c.sequence->width),
-                                   "-hgt",
-                                   std::to_string(c.sequence->height),
-                                   "-fr",
-                                   "30",
-                                   "-f",
-                                   std::to_string(c.sequence->frames),
-                                   "-q",
-                                   std::to_string(c.qp),
-                                   "--SEIDecodedPictureHash=1",
-                                   c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0",
-                                   "-b",
-                                   "out.265",
-                                   "-o",
-                                   "rec.yuv"};
+  std::vector<std::string> args = kestrun_test::intraEncodeArgs("all.yuv", c.sequence->width, c.sequence->height,
+                                                                c.sequence->frames, c.qp, "out.265", "rec.yuv");
+  args.insert(args.end(), {"--SEIDecodedPictureHash=1", c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0"});
   if (c.shortcut)
     args.push_back("--SVMModelDir=" + models.string());
   if (c.sequence->width % 8 != 0 || c.sequence->height % 8 != 0)
@@ -206,19 +187,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   const kestrun_test::ProcessResult run = runKestrun(args, work.path());
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
-  ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-o", "dec265.yuv", "out.265"}, "/dev/null", "dec265.log"))
-      << readWholeFile("dec265.log");
-  ASSERT_TRUE(runChildProcess({"ffmpeg", "-nostdin", "-threads", "1", "-v", "debug", "-err_detect", "crccheck", "-i",
-                               "out.265", "-f", "rawvideo", "-pix_fmt", c.variant->pixelFormat, "-y", "ffmpeg.yuv"},
-                              "/dev/null", "ffmpeg.log"));
-  const std::string ffmpegLog = readWholeFile("ffmpeg.log");
-  EXPECT_EQ(ffmpegLog.find("ismatching checksum"), std::string::npos) << "MD5 picture hash mismatch";
-  EXPECT_NE(ffmpegLog.find("plane 0 - correct"), std::string::npos) << "no MD5 picture hash checked";
-
-  const std::string reconstruction = readWholeFile("rec.yuv");
-  ASSERT_FALSE(reconstruction.empty());
-  EXPECT_TRUE(readWholeFile("dec265.yuv") == reconstruction) << "dec265 output differs from the reconstruction";
-  EXPECT_TRUE(readWholeFile("ffmpeg.yuv") == reconstruction) << "ffmpeg output differs from the reconstruction";
+  kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
 }
 
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),

@@ -106,10 +106,8 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   refuse(cfg.m_iIntraPeriod != 1 && interEntries, "Inter coding (P or B entries in the GOP)");
   refuse(cfg.m_bFieldCoding, "FieldCoding");
   refuse(cfg.m_bRateControl, "RateControl");
-  refuse(cfg.m_bAdaptiveQP, "AdaptiveQP");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
-  refuse(cfg.m_bDeblockingFilterMetric, "DeblockingFilterMetric");
   refuse(cfg.m_bSEIBufferingPeriod, "SEIBufferingPeriod");
   refuse(cfg.m_bSEIPictureTiming, "SEIPictureTiming");
   refuse(cfg.m_bSEIDecodingUnitInfo, "SEIDecodingUnitInfo");

@@ -4,6 +4,7 @@
 #include "TEncCfg.h"
 #include "TEncEntropy.h"
 #include "TEncSbac.h"
+#include "TEncPic.h"
 #include "TEncSvmFeatureDump.h"
 
 #include "TLibCommon/TComAssert.h"
@@ -265,12 +266,19 @@ void TEncCu::xKeepBetterCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint3
   m_rdCoderStates[depth][CODER_STATE_CU_NEXT_BEST]->copyStateFrom(*m_rdCoderStates[depth][CODER_STATE_TEMP_BEST]);
 }
 
-int TEncCu::xComputeAdaptiveQP(const TComDataCU* cu, uint32_t) const
+int TEncCu::xComputeAdaptiveQP(const TComDataCU* cu, uint32_t depth) const
 {
-  // The activity layers of adaptive QP come with the pre-analysis of the encoder top.
-  TCOM_ASSERT(!m_encCfg->getAdaptiveQP());
   const TComSlice& slice = *cu->getSlice();
-  return Clip3(-slice.getSPS()->getQpBDOffset(CHANNEL_LUMA), 51, slice.getSliceQp());
+  const int minQp = -slice.getSPS()->getQpBDOffset(CHANNEL_LUMA);
+  if (!m_encCfg->getAdaptiveQP())
+  {
+    return Clip3(minQp, 51, slice.getSliceQp());
+  }
+  // With adaptive QP every picture buffer of the encoder top carries the activity layers.
+  const auto* pic = dynamic_cast<const TEncPic*>(cu->getPic());
+  TCOM_ASSERT(pic != nullptr);
+  return pic->getAdaptiveQp(depth, cu->getCUPelX(), cu->getCUPelY(), slice.getSliceQp(),
+                            m_encCfg->getMaxQPAdaptationRange(), minQp);
 }
 
 double TEncCu::xQuickPlanarCost(TComDataCU* rpcTempCU, uint32_t depth)

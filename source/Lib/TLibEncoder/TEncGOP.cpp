@@ -14,14 +14,11 @@
 
 namespace
 {
-// The SEI messages other than the decoded picture hash, HRD timing, the blockiness-based
-// deblocking parameters, adaptive QP, rate control and field coding come later; the
-// configuration checks refuse them.
+// The SEI messages other than the decoded picture hash, HRD timing, rate control and field
+// coding come later; the configuration checks refuse them.
 void assertSupportedConfiguration(const TEncCfg& cfg)
 {
   TCOM_ASSERT(!cfg.getRateControl());
-  TCOM_ASSERT(!cfg.getDeblockingFilterMetric());
-  TCOM_ASSERT(!cfg.getAdaptiveQP());
   TCOM_ASSERT(cfg.getSEIActiveParameterSets() == 0);
   TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo());
   TCOM_ASSERT(!cfg.getSEIRecoveryPoint() && !cfg.getSEIGradualDecodingRefreshInfo());
@@ -138,6 +135,10 @@ void TEncGOP::xFilterPicture(TComPic* pic)
     m_pcSAO->collectPreDeblockStatistics(pic);
   }
   m_pcLoopFilter->setAcrossTilesEnabled(slice->getPPS()->getLoopFilterAcrossTilesEnabledFlag());
+  if (m_pcCfg->getDeblockingFilterMetric())
+  {
+    xTuneDeblockingFromMetric(pic, pic->getNumAllocatedSlice());
+  }
   m_pcLoopFilter->deblockPicture(pic);
 }
 

@@ -38,6 +38,7 @@ class TEncSampleAdaptiveOffset;
 class TEncSlice;
 class TEncTop;
 struct TEncGOPTestAccess;
+struct TEncGOPDeblockingTestAccess;
 
 class TEncGOP
 {
@@ -71,6 +72,7 @@ public:
 
 private:
   friend struct TEncGOPTestAccess;
+  friend struct TEncGOPDeblockingTestAccess;
 
   // Picture loop (TEncGOP.cpp)
   void xSetGroupSize(int pocLast, int numPicRcvd, bool isField);
@@ -80,6 +82,10 @@ private:
   void xDecideSlices(TComPic* pic);
   // Pre-deblocking SAO statistics and deblocking.
   void xFilterPicture(TComPic* pic);
+  // Deblocking parameters of the first numSliceSegments slices from the blockiness of the
+  // unfiltered luma (TEncGOPDeblocking.cpp): an override with stronger offsets for a blocky
+  // picture, else the PPS settings.
+  static void xTuneDeblockingFromMetric(TComPic* pic, uint32_t numSliceSegments);
   // SAO parameters of every CTU and the slice enables; filters the reconstruction.
   void xDecidePictureSao(TComPic* pic);
 

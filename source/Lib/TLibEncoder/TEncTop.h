@@ -9,6 +9,7 @@
 #include "TEncCu.h"
 #include "TEncEntropy.h"
 #include "TEncGOP.h"
+#include "TEncPreanalyzer.h"
 #include "TEncSampleAdaptiveOffset.h"
 #include "TEncSbac.h"
 #include "TEncSearch.h"
@@ -100,14 +101,16 @@ public:
 
 private:
   // Frame path and picture list (TEncTopFrame.cpp)
-  // A picture for the next POC: a new one until the list holds GOPSize + 2 + the largest DPB
-  // size, then the first unreferenced one in POC order.
+  // A picture for the next POC: a new one (a TEncPic with one activity layer per QP depth when
+  // adaptive QP is on) until the list holds GOPSize + 2 + the largest DPB size, then the first
+  // unreferenced one in POC order.
   void xTakePictureBuffer(TComPic*& rpcPic);
   int m_iPOCLast = -1;
   int m_iNumPicRcvd = 0;
   uint32_t m_uiNumAllPicCoded = 0;
   TComPicList m_cListPic; // owns its pictures
   TEncGOP m_cGOPEncoder;
+  TEncPreanalyzer m_cPreanalyzer;
 
   TEncSearch m_cSearch;
   TComTrQuant m_cTrQuant;

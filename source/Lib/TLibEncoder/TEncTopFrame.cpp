@@ -1,13 +1,15 @@
 #include "TEncTop.h"
 
+#include "TEncPic.h"
+
 #include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
 
 void TEncTop::configureEncoder(bool isFieldCoding)
 {
-  // Field coding, rate control and adaptive QP are refused by the configuration checks.
-  TCOM_ASSERT(!isFieldCoding && !m_bRateControl && !m_bAdaptiveQP);
+  // Field coding and rate control are refused by the configuration checks.
+  TCOM_ASSERT(!isFieldCoding && !m_bRateControl);
   setUpSPS(*this, m_cSPS);
   setUpVPS(*this, m_cSPS);
   setUpPPS(*this, m_cPPS);
@@ -28,6 +30,10 @@ void TEncTop::encodePictures(bool flush, TComPicYuv* pcPicYuvOrg, TComPicYuv* pc
     xTakePictureBuffer(pic);
     pcPicYuvOrg->copyPlanesTo(pic->getOriginalYuv());
     pcPicYuvTrueOrg->copyPlanesTo(pic->getTrueOriginalYuv());
+    if (m_bAdaptiveQP)
+    {
+      m_cPreanalyzer.measureActivity(dynamic_cast<TEncPic*>(pic));
+    }
   }
 
   const bool groupReady = flush || m_iPOCLast == 0 || m_iNumPicRcvd == m_iGOPSize || m_iGOPSize == 0;
@@ -75,8 +81,17 @@ void TEncTop::xTakePictureBuffer(TComPic*& rpcPic)
   }
   else
   {
-    rpcPic = new TComPic;
-    rpcPic->create(m_cSPS, m_cPPS);
+    if (m_bAdaptiveQP)
+    {
+      auto* pic = new TEncPic;
+      pic->createWithAQLayers(m_cSPS, m_cPPS, m_cPPS.getMaxCuDQPDepth() + 1);
+      rpcPic = pic;
+    }
+    else
+    {
+      rpcPic = new TComPic;
+      rpcPic->create(m_cSPS, m_cPPS);
+    }
     m_cListPic.push_back(rpcPic);
   }
   rpcPic->setReconMark(false);

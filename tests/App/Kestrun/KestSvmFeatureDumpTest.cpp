@@ -32,25 +32,8 @@ bool writeMeadow()
 
 ProcessResult encode(const std::filesystem::path& dir, int qp, const std::string& bitstream, const std::string& dump)
 {
-  std::vector<std::string> args = {"-c",
-                                   (sourceDir() / "cfg/encoder_intra.cfg").string(),
-                                   "-i",
-                                   "input.yuv",
-                                   "-wdt",
-                                   "416",
-                                   "-hgt",
-                                   "240",
-                                   "-fr",
-                                   "30",
-                                   "-f",
-                                   std::to_string(FRAMES),
-                                   "-q",
-                                   std::to_string(qp),
-                                   "-b",
-                                   bitstream,
-                                   "-o",
-                                   "",
-                                   "--SVMFastIntra=0"};
+  std::vector<std::string> args = intraEncodeArgs("input.yuv", 416, 240, FRAMES, qp, bitstream, "");
+  args.push_back("--SVMFastIntra=0");
   if (!dump.empty())
     args.push_back("--SVMFeatureDumpFile=" + dump);
   return runKestrun(args, dir);

@@ -180,10 +180,9 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        {"Error: RCCpbSize should be smaller than or equal to Max CPB size according to tier and level",
         "Error: RateControl" + notAvailable}},
       {"features not built yet",
-       withIntraConfiguration({"--AdaptiveQP=1", "--WeightedPredP=1", "--SEIRecoveryPoint=1",
-                               "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
-       {"Error: AdaptiveQP" + notAvailable, "Error: WeightedPredP" + notAvailable,
-        "Error: DeblockingFilterMetric" + notAvailable, "Error: SEIRecoveryPoint" + notAvailable}},
+       withIntraConfiguration(
+           {"--WeightedPredP=1", "--SEIRecoveryPoint=1", "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
+       {"Error: WeightedPredP" + notAvailable, "Error: SEIRecoveryPoint" + notAvailable}},
   };
   for (const FailureCase& c : cases)
   {
@@ -223,9 +222,9 @@ TEST_F(KestrunAppTest, ConfigurationReportsOfTheCfgFilesMatchTheirGoldenFiles)
   const bool update = std::getenv("KEST_UPDATE_GOLDEN") != nullptr;
   for (const char* name : {"encoder_intra", "encoder_lowdelay_P", "encoder_lowdelay_B", "encoder_randomaccess"})
   {
-    const ProcessResult run = runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
-                                          (root / "cfg/per-sequence/example_416x240.cfg").string(),
-                                          "--SVMFastIntra=0"});
+    const ProcessResult run =
+        runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
+                    (root / "cfg/per-sequence/example_416x240.cfg").string(), "--SVMFastIntra=0"});
     const bool intra = std::string(name) == "encoder_intra";
     // Inter coding is refused until it is built; that refusal is the only failure. The intra
     // run passes the checks and stops at its input file, which does not exist here.

@@ -60,6 +60,22 @@ inline std::filesystem::path sourceDir()
   return {};
 }
 
+// Arguments of an all-intra encode (cfg/encoder_intra.cfg, 30 Hz) of a 4:2:0 input file;
+// callers append their own options.
+inline std::vector<std::string> intraEncodeArgs(const std::string& input, int width, int height, int frames, int qp,
+                                                const std::string& stream, const std::string& reconstruction)
+{
+  return {"-c",   (sourceDir() / "cfg/encoder_intra.cfg").string(),
+          "-i",   input,
+          "-wdt", std::to_string(width),
+          "-hgt", std::to_string(height),
+          "-fr",  "30",
+          "-f",   std::to_string(frames),
+          "-q",   std::to_string(qp),
+          "-b",   stream,
+          "-o",   reconstruction};
+}
+
 inline std::string readWholeFile(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
