@@ -105,29 +105,11 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   }
   refuse(cfg.m_iIntraPeriod != 1 && interEntries, "Inter coding (P or B entries in the GOP)");
   refuse(cfg.m_bFieldCoding, "FieldCoding");
-  refuse(cfg.m_bRateControl, "RateControl");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   refuse(cfg.m_bSEIBufferingPeriod, "SEIBufferingPeriod");
   refuse(cfg.m_bSEIPictureTiming, "SEIPictureTiming");
   refuse(cfg.m_bSEIDecodingUnitInfo, "SEIDecodingUnitInfo");
-  refuse(cfg.m_iSEIActiveParameterSets != 0, "SEIActiveParameterSets");
-  refuse(cfg.m_bSEIRecoveryPoint, "SEIRecoveryPoint");
-  refuse(cfg.m_bSEIToneMappingInfo, "SEIToneMappingInfo");
-  refuse(cfg.m_bSEIChromaResamplingFilterHint, "SEIChromaResamplingFilterHint");
-  refuse(cfg.m_bSEIFramePacking, "SEIFramePacking");
-  refuse(cfg.m_bSEISegmentedRectFramePacking, "SEISegmentedRectFramePacking");
-  refuse(cfg.m_iSEIDisplayOrientation != 0, "SEIDisplayOrientation");
-  refuse(cfg.m_bSEITemporalLevel0Index, "SEITemporalLevel0Index");
-  refuse(cfg.m_bSEIGradualDecodingRefreshInfo, "SEIGradualDecodingRefreshInfo");
-  refuse(cfg.m_iSEINoDisplay != 0, "SEINoDisplay");
-  refuse(cfg.m_bSEISOPDescription, "SEISOPDescription");
-  refuse(cfg.m_bSEIScalableNesting, "SEIScalableNesting");
-  refuse(cfg.m_bSEITempMotionConstrainedTileSets, "SEITempMotionConstrainedTileSets");
-  refuse(cfg.m_bSEITimeCodeEnabled, "SEITimeCodeEnabled");
-  refuse(cfg.m_bSEIKneeFunctionInfo, "SEIKneeFunctionInfo");
-  refuse(cfg.m_bSEIMasteringDisplayColourVolume, "SEIMasteringDisplayColourVolume");
-  refuse(!cfg.m_strSEIColourRemappingInfoFileRoot.empty(), "SEIColourRemappingInfoFileRoot");
   return refused;
 }
 
@@ -521,6 +503,9 @@ void KestCfg::checkParameters()
     m_bSEITempMotionConstrainedTileSets = false;
   }
   check(m_bSEITimeCodeEnabled && m_iSEITimeCodeNumClockTs > 3, "Number of time sets cannot exceed 3");
+  // num_clock_ts of the time code message is 1 to 3.
+  check(m_bSEITimeCodeEnabled && m_iSEITimeCodeNumClockTs < 1,
+        "SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on");
 
   failed |= checkFeaturesNotYetAvailable(*this);
 

@@ -14,21 +14,10 @@
 
 namespace
 {
-// The SEI messages other than the decoded picture hash, HRD timing, rate control and field
-// coding come later; the configuration checks refuse them.
+// HRD timing SEI messages and field coding come later; the configuration checks refuse them.
 void assertSupportedConfiguration(const TEncCfg& cfg)
 {
-  TCOM_ASSERT(!cfg.getRateControl());
-  TCOM_ASSERT(cfg.getSEIActiveParameterSets() == 0);
   TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo());
-  TCOM_ASSERT(!cfg.getSEIRecoveryPoint() && !cfg.getSEIGradualDecodingRefreshInfo());
-  TCOM_ASSERT(!cfg.getSEIFramePacking() && !cfg.getSEISegmentedRectFramePacking());
-  TCOM_ASSERT(cfg.getSEIDisplayOrientation() == 0 && cfg.getSEINoDisplay() == 0);
-  TCOM_ASSERT(!cfg.getSEIToneMappingInfo() && !cfg.getSEIKneeFunctionInfo());
-  TCOM_ASSERT(!cfg.getSEITemporalLevel0Index() && !cfg.getSEISOPDescription() && !cfg.getSEIScalableNesting());
-  TCOM_ASSERT(!cfg.getSEITempMotionConstrainedTileSets() && !cfg.getSEITimeCodeEnabled());
-  TCOM_ASSERT(!cfg.getMasteringDisplay().colourVolumeSEIEnabled && !cfg.getSEIChromaResamplingFilterHint());
-  TCOM_ASSERT(cfg.getSEIColourRemappingInfoFileRoot().empty());
 }
 
 bool isIdr(NalUnitType type)
@@ -47,7 +36,8 @@ void TEncGOP::bindEncoder(TEncTop* encTop)
   m_pcCavlcCoder = encTop->getCavlcCoder();
   m_pcLoopFilter = encTop->getLoopFilter();
   m_pcSAO = encTop->getSAO();
-  m_seiEncoder.bindEncoder(encTop);
+  m_pcRateCtrl = encTop->getRateCtrl();
+  m_seiEncoder.bindEncoder(encTop, encTop, this);
   assertSupportedConfiguration(*m_pcCfg);
 }
 
@@ -222,6 +212,12 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     // Inter pictures come later.
     TCOM_ASSERT(slice->isIntra());
     xSetUpReferences(slice, pictureList, pocCurr, gopIndex);
+    double rateControlLambda = 0.0;
+    int rateControlEstimatedBits = 0;
+    if (m_pcCfg->getRateControl())
+    {
+      xStartPictureRateControl(pic, gopIndex, rateControlLambda, rateControlEstimatedBits);
+    }
 
     const TComPPS& pps = *slice->getPPS();
     const uint32_t substreamRows =
@@ -233,6 +229,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
 
     m_pcEntropyCoder->setEntropyCoder(m_pcCavlcCoder);
     uint32_t totalBits = 0;
+    const bool sequenceStart = m_bSeqStart;
     if (m_bSeqStart)
     {
       totalBits += xWriteParameterSetNalUnits(accessUnit, m_pcCfg->getVPS(), slice->getSPS(), slice->getPPS());
@@ -242,6 +239,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       xWriteAUDNalUnit(accessUnit, slice);
     }
+    xWritePictureLeadingSEIs(accessUnit, slice, gopIndex, sequenceStart);
     m_pcEntropyCoder->getEntropyCoder()->bindBitstream(nullptr);
 
     xDecidePictureSao(pic);
@@ -265,6 +263,10 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     if (hashOn)
     {
       xPrintHashText(digestText);
+    }
+    if (m_pcCfg->getRateControl())
+    {
+      xUpdateRateControl(pic, rateControlLambda, rateControlEstimatedBits, headerBits, totalBits);
     }
 
     pic->getReconstructionYuv()->copyPlanesTo(reconOut);

@@ -4,9 +4,8 @@
 // the picture's log line and hands the reconstruction to the application. It also keeps the
 // statistics of the end-of-run summary.
 //
-// So far every picture is an intra picture: inter pictures, field coding and rate control come
-// later (the configuration checks refuse their settings, and the steps that would need them
-// assert).
+// So far every picture is an intra picture: inter pictures and field coding come later (the
+// configuration checks refuse their settings, and the steps that would need them assert).
 #pragma once
 
 #include "AccessUnitNalList.h"
@@ -33,12 +32,14 @@ class TComSlice;
 class TComVPS;
 class TEncCavlc;
 class TEncCfg;
+class TEncRateCtrl;
 class TEncEntropy;
 class TEncSampleAdaptiveOffset;
 class TEncSlice;
 class TEncTop;
 struct TEncGOPTestAccess;
 struct TEncGOPDeblockingTestAccess;
+struct TEncGOPSeiTestAccess;
 
 class TEncGOP
 {
@@ -73,6 +74,7 @@ public:
 private:
   friend struct TEncGOPTestAccess;
   friend struct TEncGOPDeblockingTestAccess;
+  friend struct TEncGOPSeiTestAccess;
 
   // Picture loop (TEncGOP.cpp)
   void xSetGroupSize(int pocLast, int numPicRcvd, bool isField);
@@ -106,6 +108,18 @@ private:
   void xWriteSEIsInSeparateNalUnits(NalUnitType nalUnitType, const SEIMessageList& messages,
                                     AccessUnitNalList& accessUnit, AccessUnitNalList::iterator& position,
                                     int temporalId, const TComSPS& sps);
+  // All messages in one prefix SEI NAL unit (none for an empty list), inserted before position.
+  void xWriteSEIsInOneNalUnit(const SEIMessageList& messages, AccessUnitNalList& accessUnit,
+                              AccessUnitNalList::iterator& position, int temporalId, const TComSPS& sps);
+  // Creates the picture's leading SEI messages (with the sequence-start ones on the first
+  // picture) and writes them after the access unit delimiter and parameter sets.
+  void xWritePictureLeadingSEIs(AccessUnitNalList& accessUnit, TComSlice* slice, int gopIndex, bool sequenceStart);
+  void xCreateSequenceStartSEIs(SEIMessageList& leading, const TComSPS* sps, const TComPPS* pps);
+  void xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, TComSlice* slice);
+  // Active parameter sets, buffering period and picture timing each in one NAL unit, then every
+  // scalable nesting and every other message in its own; the messages are deleted afterwards.
+  void xWriteLeadingSEIsInOrder(SEIMessageList& leading, AccessUnitNalList& accessUnit, int temporalId,
+                                const TComSPS& sps);
   // Suffix SEI NAL units at the end of the access unit; the messages are deleted afterwards.
   void xWriteTrailingSEIs(SEIMessageList& trailing, AccessUnitNalList& accessUnit, int temporalId, const TComSPS& sps);
   // Writes every slice segment of the picture into its own NAL unit at the end of the access
@@ -120,6 +134,13 @@ private:
                              NALUnitEBSP& lastNalUnit, bool paddingEnabled) const;
   // Fills the decoded picture hash, appends it as a suffix SEI and returns the log text.
   std::string xWriteDecodedPictureHash(TComPic* pic, AccessUnitNalList& accessUnit);
+
+  // Picture level of rate control (TEncGOPRateCtrl.cpp): before the slice decisions, the
+  // picture's target bits, QP and lambda into slice 0; lambda and estimatedBits are kept for
+  // the update after the picture, which prints the CPB state when CPB saturation is on.
+  void xStartPictureRateControl(TComPic* pic, int gopIndex, double& lambda, int& estimatedBits);
+  void xUpdateRateControl(const TComPic* pic, double lambda, int estimatedBits, uint32_t headerBits,
+                          uint32_t totalBits);
 
   // PSNR, log line and summary (TEncGOPMeasure.cpp)
   void xMeasurePicture(bool isField, TComPic* pic, const AccessUnitNalList& accessUnit, double encodingTime,
@@ -144,6 +165,7 @@ private:
   TComLoopFilter* m_pcLoopFilter = nullptr;
   SEIWriter m_seiWriter;
   TEncSampleAdaptiveOffset* m_pcSAO = nullptr;
+  TEncRateCtrl* m_pcRateCtrl = nullptr;
   bool m_bSeqStart = true; // the parameter sets are still to be written
   bool m_bCraRefreshPending = false;
   int m_iCraPoc = 0;

@@ -1,15 +1,17 @@
-// Access-unit assembly: parameter sets, access unit delimiter, slice NAL units with their
-// substreams, cabac_zero_words and the suffix SEI messages.
+// Access-unit assembly: parameter sets, access unit delimiter, the prefix SEI messages, slice
+// NAL units with their substreams, cabac_zero_words and the suffix SEI messages.
 #include "TEncGOP.h"
 
 #include "TEncCavlc.h"
 #include "TEncCfg.h"
 #include "TEncEntropy.h"
 #include "TEncSlice.h"
+#include "TEncTop.h"
 
 #include "SyntaxElementWriter.h"
 
 #include "TLibCommon/TComAssert.h"
+#include "TLibCommon/TComPPS.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
 
@@ -83,6 +85,167 @@ void TEncGOP::xWriteSEIsInSeparateNalUnits(NalUnitType nalUnitType, const SEIMes
     m_seiWriter.writeMessageList(nalu.m_Bitstream, single, sps, false);
     position = std::next(accessUnit.insert(position, std::make_unique<NALUnitEBSP>(nalu)));
   }
+}
+
+void TEncGOP::xWriteSEIsInOneNalUnit(const SEIMessageList& messages, AccessUnitNalList& accessUnit,
+                                     AccessUnitNalList::iterator& position, int temporalId, const TComSPS& sps)
+{
+  if (messages.empty())
+  {
+    return;
+  }
+  OutputNALUnit nalu(NAL_UNIT_PREFIX_SEI, temporalId);
+  m_seiWriter.writeMessageList(nalu.m_Bitstream, messages, sps, false);
+  position = std::next(accessUnit.insert(position, std::make_unique<NALUnitEBSP>(nalu)));
+}
+
+void TEncGOP::xWritePictureLeadingSEIs(AccessUnitNalList& accessUnit, TComSlice* slice, int gopIndex,
+                                       bool sequenceStart)
+{
+  SEIMessageList leading;
+  if (sequenceStart)
+  {
+    xCreateSequenceStartSEIs(leading, slice->getSPS(), slice->getPPS());
+  }
+  xCreatePictureSEIs(gopIndex, leading, slice);
+  xWriteLeadingSEIsInOrder(leading, accessUnit, int(slice->getTLayer()), *slice->getSPS());
+}
+
+void TEncGOP::xCreateSequenceStartSEIs(SEIMessageList& leading, const TComSPS* sps, const TComPPS* pps)
+{
+  const TEncCfg& cfg = *m_pcCfg;
+  if (cfg.getSEIActiveParameterSets() != 0)
+  {
+    auto* sei = new SEIActiveParameterSets;
+    m_seiEncoder.fillActiveParameterSets(sei, cfg.getVPS(), sps);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIFramePacking())
+  {
+    auto* sei = new SEIFramePacking;
+    m_seiEncoder.fillFramePacking(sei, m_iNumPicCoded);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEISegmentedRectFramePacking())
+  {
+    auto* sei = new SEISegmentedRectFramePacking;
+    m_seiEncoder.fillSegmentedRectFramePacking(sei);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIDisplayOrientation() != 0)
+  {
+    auto* sei = new SEIDisplayOrientation;
+    m_seiEncoder.fillDisplayOrientation(sei);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIToneMappingInfo())
+  {
+    auto* sei = new SEIToneMappingInfo;
+    m_seiEncoder.fillToneMappingInfo(sei);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEITempMotionConstrainedTileSets())
+  {
+    auto* sei = new SEITempMotionConstrainedTileSets;
+    m_seiEncoder.fillTempMotionConstrainedTileSets(sei, pps);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEITimeCodeEnabled())
+  {
+    auto* sei = new SEITimeCode;
+    m_seiEncoder.fillTimeCode(sei);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIKneeFunctionInfo())
+  {
+    auto* sei = new SEIKneeFunctionInfo;
+    m_seiEncoder.fillKneeFunctionInfo(sei);
+    leading.push_back(sei);
+  }
+  if (cfg.getMasteringDisplay().colourVolumeSEIEnabled)
+  {
+    auto* sei = new SEIMasteringDisplayColourVolume;
+    sei->values = cfg.getMasteringDisplay();
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIChromaResamplingFilterHint())
+  {
+    auto* sei = new SEIChromaResamplingFilterHint;
+    m_seiEncoder.fillChromaResamplingFilterHint(sei, cfg.getSEIChromaResamplingHorizontalFilterType(),
+                                                cfg.getSEIChromaResamplingVerticalFilterType());
+    leading.push_back(sei);
+  }
+}
+
+void TEncGOP::xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, TComSlice* slice)
+{
+  const TEncCfg& cfg = *m_pcCfg;
+  // Buffering period messages, the only ones scalable nesting wraps, need HRD parameters, which
+  // are never sent: SEIScalableNesting has nothing to nest.
+  TCOM_ASSERT(!cfg.getSEIBufferingPeriod());
+  if (gopIndex == 0 && cfg.getSEISOPDescription())
+  {
+    auto* sei = new SEISOPDescription;
+    m_seiEncoder.fillSOPDescription(sei, slice, 0, m_iLastIdrPoc, m_iGopSize);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEIRecoveryPoint() && slice->isIntra())
+  {
+    const NalUnitType type = slice->getNalUnitType();
+    if (cfg.getSEIGradualDecodingRefreshInfo() &&
+        !(type >= NAL_UNIT_CODED_SLICE_BLA_W_LP && type <= NAL_UNIT_CODED_SLICE_CRA))
+    {
+      auto* sei = new SEIGradualDecodingRefreshInfo;
+      sei->m_refreshedRegionFlag = true;
+      leading.push_back(sei);
+    }
+    auto* sei = new SEIRecoveryPoint;
+    m_seiEncoder.fillRecoveryPoint(sei, slice);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEITemporalLevel0Index())
+  {
+    auto* sei = new SEITemporalLevel0Index;
+    m_seiEncoder.fillTemporalLevel0Index(sei, slice);
+    leading.push_back(sei);
+  }
+  if (cfg.getSEINoDisplay() != 0 && int(slice->getTLayer()) >= cfg.getSEINoDisplay())
+  {
+    auto* sei = new SEINoDisplay;
+    sei->m_noDisplay = true;
+    leading.push_back(sei);
+  }
+  if (!cfg.getSEIColourRemappingInfoFileRoot().empty())
+  {
+    auto sei = std::make_unique<SEIColourRemappingInfo>();
+    if (m_seiEncoder.fillColourRemappingInfo(sei.get(), slice->getPOC()))
+    {
+      leading.push_back(sei.release());
+    }
+  }
+}
+
+void TEncGOP::xWriteLeadingSEIsInOrder(SEIMessageList& leading, AccessUnitNalList& accessUnit, int temporalId,
+                                       const TComSPS& sps)
+{
+  auto position = accessUnit.begin();
+  while (position != accessUnit.end() && (*position)->m_nalUnitType >= NAL_UNIT_VPS &&
+         (*position)->m_nalUnitType <= NAL_UNIT_AUD)
+  {
+    ++position;
+  }
+  for (const SEI::PayloadType type : {SEI::ACTIVE_PARAMETER_SETS, SEI::BUFFERING_PERIOD, SEI::PICTURE_TIMING})
+  {
+    SEIMessageList currentMessages = takeSeisByType(leading, type);
+    TCOM_ASSERT(currentMessages.size() <= 1);
+    xWriteSEIsInOneNalUnit(currentMessages, accessUnit, position, temporalId, sps);
+    deleteSeiList(currentMessages);
+  }
+  SEIMessageList nestingMessages = takeSeisByType(leading, SEI::SCALABLE_NESTING);
+  xWriteSEIsInSeparateNalUnits(NAL_UNIT_PREFIX_SEI, nestingMessages, accessUnit, position, temporalId, sps);
+  deleteSeiList(nestingMessages);
+  xWriteSEIsInSeparateNalUnits(NAL_UNIT_PREFIX_SEI, leading, accessUnit, position, temporalId, sps);
+  deleteSeiList(leading);
 }
 
 void TEncGOP::xWriteTrailingSEIs(SEIMessageList& trailing, AccessUnitNalList& accessUnit, int temporalId,

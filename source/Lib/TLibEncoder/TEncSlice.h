@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class TComDataCU;
 class TComOutputBitstream;
 class TComPic;
 class TComRdCost;
@@ -24,6 +25,7 @@ class TEncBinCABAC;
 class TEncCfg;
 class TEncCu;
 class TEncEntropy;
+class TEncRateCtrl;
 class TEncSearch;
 class TEncTop;
 
@@ -57,6 +59,9 @@ public:
   // substreams: one per substream of the picture (TComPic::substreamOfCtu); binsCoded: the
   // bins of the written segment.
   void writeSlice(TComPic* pic, TComOutputBitstream* substreams, uint32_t& binsCoded);
+  // The luma intra cost estimate of every CTU of the picture, and their total, into the rate
+  // controller's current picture (I pictures under rate control).
+  void computeIntraSliceCost(TComPic* pic);
   // Sets the slice and segment ends of slice m_sliceIdx; start and bounding of the segment.
   void computeSliceBounds(uint32_t& startCtuTsAddr, uint32_t& boundingCtuTsAddr, TComPic* pic);
   // End (exclusive, tile scan) of a slice or segment of the given mode starting at start.
@@ -88,6 +93,11 @@ private:
   // above-right CTU lies in the same slice and tile.
   void xRestoreWppContexts(TComPic* pic, uint32_t ctuRsAddr, TEncSbac& coder);
   TEncSbac& xCuBestState() const;
+  // Rate control before a CTU's decision: its QP for the CU decision and, at CTU level, its own
+  // lambda in the RD cost and the transform.
+  void xSetCtuRateControl(TComPic* pic, TComSlice* slice, TComDataCU* ctu);
+  // Rate control after a CTU's decision; lambda is restored into the RD cost afterwards.
+  void xRecordCtuRateControl(const TComSlice* slice, const TComDataCU* ctu, double lambda);
 
   TEncCfg* m_encCfg = nullptr;
   std::unique_ptr<TComPicYuv> m_apcPicYuvPred;
@@ -101,6 +111,7 @@ private:
   TComRdCost* m_rdCost = nullptr;
   CoderStateRow* m_rdCoderStates = nullptr;
   TEncSbac* m_rdGoOnCoder = nullptr;
+  TEncRateCtrl* m_rateCtrl = nullptr;
   uint64_t m_picTotalBits = 0;
   uint64_t m_picDistortion = 0;
   double m_picRdCost = 0.0;

@@ -3,6 +3,7 @@
 #include "TEncBinCoderCABAC.h"
 #include "TEncCu.h"
 #include "TEncEntropy.h"
+#include "TEncRateCtrl.h"
 #include "TEncSvmTraining.h"
 #include "TEncTop.h"
 
@@ -59,6 +60,7 @@ void TEncSlice::init(TEncTop* encTop)
   m_rdCost = encTop->getRdCost();
   m_rdCoderStates = encTop->getRdCoderStates();
   m_rdGoOnCoder = encTop->getRdGoOnCoder();
+  m_rateCtrl = encTop->getRateCtrl();
   const size_t numCandidates = 2 * size_t(m_encCfg->getDeltaQpRD()) + 1;
   m_candLambdas.assign(numCandidates, 0.0);
   m_candQpValues.assign(numCandidates, 0.0);
@@ -237,6 +239,11 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
     bitCounter.resetBitCount();
     m_rdGoOnCoder->loadFrom(cuBest);
     goOnEngine.setBinCountingEnableFlag(true);
+    const double sliceLambda = m_rdCost->getLambda();
+    if (m_encCfg->getRateControl())
+    {
+      xSetCtuRateControl(pic, slice, ctu);
+    }
 
     m_cuEncoder->decideCtu(ctu);
 
@@ -277,6 +284,11 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
       m_wppSyncState.loadContextModels(cuBest);
     }
 
+    if (m_encCfg->getRateControl())
+    {
+      xRecordCtuRateControl(slice, ctu, sliceLambda);
+    }
+
     m_picTotalBits += ctu->getTotalBits();
     m_picRdCost += ctu->getTotalCost();
     m_picDistortion += ctu->getTotalDistortion();
@@ -288,6 +300,80 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
   }
   cuBest.bindBitstream(nullptr);
   m_rdGoOnCoder->bindBitstream(nullptr);
+}
+
+void TEncSlice::xSetCtuRateControl(TComPic* pic, TComSlice* slice, TComDataCU* ctu)
+{
+  TEncRateCtrlPic& rcPic = *m_rateCtrl->getRCPic();
+  int qp = slice->getSliceQp();
+  const bool ctuLevel =
+      m_encCfg->getLCULevelRateControl() && !(pic->getSlice(0)->isIntra() && m_encCfg->getRCForceIntraQP());
+  if (ctuLevel)
+  {
+    const double bpp = rcPic.computeCtuBpp(slice->getSliceType());
+    double lambda = 0.0;
+    if (slice->isIntra())
+    {
+      lambda = rcPic.computeCtuIntraLambdaAndQP(bpp, slice->getSliceQp(), qp);
+    }
+    else
+    {
+      lambda = rcPic.computeCtuLambda(bpp);
+      qp = rcPic.computeCtuQP(lambda, slice->getSliceQp());
+    }
+    const TComSPS& sps = *slice->getSPS();
+    qp = Clip3(-sps.getQpBDOffset(CHANNEL_LUMA), 51, qp);
+    const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
+    m_rdCost->setLagrangeMultiplier(lambda, bitDepths);
+    const double chromaWeight =
+        (m_rdCost->getDistortionWeight(COMPONENT_Cb) + m_rdCost->getDistortionWeight(COMPONENT_Cr)) / 2.0;
+    const double lambdas[MAX_NUM_COMPONENT] = {lambda, lambda / chromaWeight, lambda / chromaWeight};
+    m_trQuant->setComponentLambdas(lambdas);
+  }
+  m_cuEncoder->setRateControlQp(qp);
+  ctu->getSlice()->setSliceQpBase(qp);
+}
+
+void TEncSlice::xRecordCtuRateControl(const TComSlice* slice, const TComDataCU* ctu, double lambda)
+{
+  bool coded = false;
+  for (uint32_t i = 0; i < ctu->getNumPartitions() && !coded; i++)
+  {
+    coded = ctu->getPredictionMode(i) != NUMBER_OF_PREDICTION_MODES && !ctu->getSkipFlag(i);
+  }
+  const int qpUsed = coded ? ctu->getQP(0) : RC_INVALID_QP_VALUE;
+  const double ctuLambda = m_rdCost->getLambda();
+  const TComSPS& sps = *slice->getSPS();
+  const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
+  m_rdCost->setLagrangeMultiplier(lambda, bitDepths);
+  TEncRateCtrlPic& rcPic = *m_rateCtrl->getRCPic();
+  rcPic.recordCtuResult(rcPic.getCtuIndex(), int(ctu->getTotalBits()), qpUsed, ctuLambda,
+                        !slice->isIntra() && m_encCfg->getLCULevelRateControl());
+}
+
+void TEncSlice::computeIntraSliceCost(TComPic* pic)
+{
+  TEncRateCtrlPic& rcPic = *m_rateCtrl->getRCPic();
+  const TComSPS& sps = pic->getSps();
+  const int shift = sps.getBitDepth(CHANNEL_LUMA) - 8;
+  const int offset = shift > 0 ? 1 << (shift - 1) : 0;
+  const int maxCuWidth = int(sps.getMaxCUWidth());
+  const int maxCuHeight = int(sps.getMaxCUHeight());
+  const uint32_t widthInCtus = pic->getFrameWidthInCtus();
+  double totalCost = 0.0;
+  for (uint32_t ctuRsAddr = 0; ctuRsAddr < pic->getNumberOfCtusInFrame(); ctuRsAddr++)
+  {
+    TComDataCU* ctu = pic->getCtu(ctuRsAddr);
+    ctu->resetForCtu(pic, ctuRsAddr);
+    const int height =
+        std::min(maxCuHeight, int(sps.getPicHeightInLumaSamples()) - int(ctuRsAddr / widthInCtus) * maxCuHeight);
+    const int width =
+        std::min(maxCuWidth, int(sps.getPicWidthInLumaSamples()) - int(ctuRsAddr % widthInCtus) * maxCuWidth);
+    const double cost = double((m_cuEncoder->estimateIntraCtuSatd(ctu, width, height) + offset) >> shift);
+    rcPic.getLCU(int(ctuRsAddr)).m_costIntra = cost;
+    totalCost += cost;
+  }
+  rcPic.setTotalIntraCost(totalCost);
 }
 
 void TEncSlice::writeSlice(TComPic* pic, TComOutputBitstream* substreams, uint32_t& binsCoded)

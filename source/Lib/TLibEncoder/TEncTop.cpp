@@ -35,6 +35,12 @@ void TEncTop::allocateTools()
     m_cTrQuant.resetAdaptiveQpDeltas();
   }
   m_cLoopFilter.allocateEdgeMaps(m_uiMaxTotalCUDepth);
+  if (m_bRateControl)
+  {
+    m_cRateCtrl.setUp(m_iFramesToBeEncoded, m_iTargetBitrate, m_iFrameRate, m_iGOPSize, m_iSourceWidth, m_iSourceHeight,
+                      int(m_uiMaxCUWidth), int(m_uiMaxCUHeight), m_iKeepHierarchicalBit, m_bRCLCUSeparateModel,
+                      m_GOPList);
+  }
 
   const size_t numDepths = size_t(m_uiMaxTotalCUDepth) + 1;
   m_rdCoderStates.assign(numDepths, CoderStateRow{});
@@ -77,6 +83,7 @@ void TEncTop::freeTools()
   m_cEncSAO.destroyEncoderData();
   m_cEncSAO.releaseTemporaryPicture();
   m_cLoopFilter.releaseEdgeMaps();
+  m_cRateCtrl.release();
   if (m_cSearch.isInitialized())
   {
     m_cSearch.destroy();

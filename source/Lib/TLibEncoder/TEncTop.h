@@ -10,6 +10,7 @@
 #include "TEncEntropy.h"
 #include "TEncGOP.h"
 #include "TEncPreanalyzer.h"
+#include "TEncRateCtrl.h"
 #include "TEncSampleAdaptiveOffset.h"
 #include "TEncSbac.h"
 #include "TEncSearch.h"
@@ -59,6 +60,7 @@ public:
   // One row of CoderStateSlot states per CU depth 0 .. MaxTotalCUDepth.
   CoderStateRow* getRdCoderStates() { return m_rdCoderStates.data(); }
   TEncSbac* getRdGoOnCoder() { return &m_rdGoOnCoder; }
+  TEncRateCtrl* getRateCtrl() { return &m_cRateCtrl; }
 
   // Reference picture set list (TEncTopRps.cpp)
   // Fills the SPS's list: one set per GOP entry and extra entry, then a spare set used by the
@@ -131,5 +133,6 @@ private:
   std::vector<std::array<std::unique_ptr<TEncSbac>, NUM_CODER_STATE_SLOTS>> m_rdCoderStateStore;
   std::vector<std::array<std::unique_ptr<TEncBinCABACCounter>, NUM_CODER_STATE_SLOTS>> m_rdBinCounters;
   TEncBinCABACCounter m_rdGoOnBinCounter;
+  TEncRateCtrl m_cRateCtrl; // set up only with RateControl
   bool m_toolsAllocated = false;
 };

@@ -6,12 +6,36 @@
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
 
+#include <algorithm>
+#include <bit>
+
+namespace
+{
+// value as the HRD parameters carry it: a multiple of 2^(minShift + scale), the scale taken
+// from the trailing zero bits.
+uint32_t hrdGranularValue(uint32_t value, int minShift)
+{
+  if (value == 0)
+  {
+    return 0;
+  }
+  const int shift = std::max(minShift, std::countr_zero(value));
+  return (value >> shift) << shift;
+}
+} // namespace
+
 void TEncTop::configureEncoder(bool isFieldCoding)
 {
-  // Field coding and rate control are refused by the configuration checks.
-  TCOM_ASSERT(!isFieldCoding && !m_bRateControl);
+  // Field coding is refused by the configuration checks.
+  TCOM_ASSERT(!isFieldCoding);
   setUpSPS(*this, m_cSPS);
   setUpVPS(*this, m_cSPS);
+  if (m_bRateControl && m_bRCCpbSaturation)
+  {
+    // The CPB and bit rate that HRD parameters for TargetBitrate and RCCpbSize would signal.
+    m_cRateCtrl.setUpBufferModel(hrdGranularValue(m_uiRCCpbSize, 4), hrdGranularValue(uint32_t(m_iTargetBitrate), 6),
+                                 m_iFrameRate, m_dRCInitialCpbFullness);
+  }
   setUpPPS(*this, m_cPPS);
   xBuildRPSList(isFieldCoding);
   setUpPPSTiles(*this, m_cPPS);
@@ -43,8 +67,16 @@ void TEncTop::encodePictures(bool flush, TComPicYuv* pcPicYuvOrg, TComPicYuv* pc
     return;
   }
 
+  if (m_bRateControl)
+  {
+    m_cRateCtrl.startGOP(m_iNumPicRcvd);
+  }
   m_cGOPEncoder.encodePictureGroup(m_iPOCLast, m_iNumPicRcvd, m_cListPic, rcListPicYuvRecOut, accessUnitsOut, false,
                                    false, snrCSC, m_bPrintFrameMSE);
+  if (m_bRateControl)
+  {
+    m_cRateCtrl.endGOP();
+  }
   iNumEncoded = m_iNumPicRcvd;
   m_uiNumAllPicCoded += uint32_t(m_iNumPicRcvd);
   m_iNumPicRcvd = 0;

@@ -137,10 +137,10 @@ void checkTileDimension(int countMinus1, int sizeInCtus, bool uniform, const std
 
 void TEncTop::setUpSPS(const TEncCfg& cfg, TComSPS& sps)
 {
-  // Buffering-period, picture-timing and decoding-unit SEI and CPB control are refused by the
-  // configuration checks, so no HRD parameters are ever needed.
-  TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo() &&
-              !cfg.getRCCpbSaturation());
+  // Buffering-period, picture-timing and decoding-unit SEI are refused by the configuration
+  // checks, so no HRD parameters are ever signalled; the CPB model of rate control takes its
+  // sizes from the configuration (TEncTop::configureEncoder).
+  TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo());
 
   setUpProfileTierLevel(cfg, *sps.getPTL().getGeneralPTL());
 

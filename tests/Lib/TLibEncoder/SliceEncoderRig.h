@@ -24,6 +24,7 @@ struct SliceRigParams
   SliceConstraint sliceSegmentMode = NO_SLICES;
   int sliceSegmentArgument = 0;
   bool svmFastIntra = false;
+  bool useDQP = false; // cu_qp_delta at CTU level, as rate control needs
 };
 
 class SliceEncoderRig
@@ -93,6 +94,11 @@ public:
     *top.getPPS() = makeFixturePps(p);
     TComPPS& pps = *top.getPPS();
     pps.setDependentSliceSegmentsEnabledFlag(params.dependentSliceSegments);
+    if (params.useDQP)
+    {
+      pps.setUseDQP(true);
+      pps.setMaxCuDQPDepth(0);
+    }
     // No in-loop filters: the reconstruction is what a decoder outputs.
     pps.setDeblockingFilterControlPresentFlag(true);
     pps.setPPSDeblockingFilterDisabledFlag(true);

@@ -1,0 +1,105 @@
+// Rate control end to end: all-intra encodes of a test sequence at picture and CTU level, whose
+// streams two independent decoders reproduce exactly with every MD5 picture hash verified, and
+// whose bit rate lands near the target.
+#include "KestDecoderCheck.h"
+#include "KestrunProcess.h"
+
+#include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
+
+#include "TLibEncoder/TEncChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using kestrun_test::readWholeFile;
+using kestrun_test::runKestrun;
+
+constexpr int WIDTH = 416;
+constexpr int HEIGHT = 240;
+constexpr int FRAMES = 8;
+
+struct RateControlCase
+{
+  const char* name;
+  int targetBitrate; // a fixed QP of 32 gives about 700 kbit/s
+  std::vector<std::string> options;
+  const char* expectedOutput; // a text of the console output, or nullptr
+  bool nearTarget;
+  bool cpbSaturation = false; // a CPB state (" [CPB %6d bits]") on every log line
+};
+
+int countOccurrences(const std::string& text, const std::string& part)
+{
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+  {
+    count++;
+  }
+  return count;
+}
+} // namespace
+
+TEST(KestRateControlTest, RateControlledIntraEncodesDecodeExactlyAndMeetTheirTarget)
+{
+  const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
+  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
+    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+
+  const RateControlCase cases[] = {
+      {"picture level", 1200000, {"--LCULevelRateControl=0"}, nullptr, true},
+      {"CTU level, separate CTU models", 1200000, {}, nullptr, true},
+      {"CTU level, shared model, low rate", 400000, {"--RCLCUSeparateModel=0"}, nullptr, true},
+      {"CTU level, initial QP, CPB saturation",
+       400000,
+       {"--InitialQP=36", "--RCCpbSaturation=1", "--RCCpbSize=400000", "--RCInitialCpbFullness=0.8"},
+       "HRD - [Initial CPB state 320000] [CPB Size 400000] [Buffering Rate  13333]",
+       true,
+       true},
+      // Every picture at the initial QP, whatever the target.
+      {"forced intra QP", 400000, {"--InitialQP=30", "--RCForceIntraQP=1"}, "I-SLICE, nQP 30 QP 30 )", false},
+  };
+  ScopedWorkDir work;
+  ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
+  std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+
+  for (const RateControlCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args =
+        kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, FRAMES, 32, "rc.265", "rec.yuv");
+    args.insert(args.end(), {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0", "--RateControl=1",
+                             "--TargetBitrate=" + std::to_string(c.targetBitrate)});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const kestrun_test::ProcessResult run = runKestrun(args, work.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("TargetBitrate                          : " + std::to_string(c.targetBitrate)),
+              std::string::npos)
+        << run.out;
+    if (c.expectedOutput != nullptr)
+    {
+      EXPECT_NE(run.out.find(c.expectedOutput), std::string::npos) << run.out;
+    }
+    if (c.cpbSaturation)
+    {
+      EXPECT_EQ(countOccurrences(run.out, " bits]"), FRAMES) << run.out;
+    }
+
+    kestrun_test::expectDecodersReproduce("rc.265", "rec.yuv", "yuv420p");
+    const double bitrate = double(std::filesystem::file_size("rc.265")) * 8.0 * 30.0 / FRAMES;
+    if (c.nearTarget)
+    {
+      EXPECT_NEAR(bitrate, c.targetBitrate, 0.15 * c.targetBitrate);
+    }
+    else
+    {
+      EXPECT_EQ(countOccurrences(run.out, c.expectedOutput), FRAMES) << run.out;
+    }
+  }
+}
