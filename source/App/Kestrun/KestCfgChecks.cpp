@@ -104,12 +104,8 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
     interEntries |= cfg.m_gopList[i].m_sliceType == 'P' || cfg.m_gopList[i].m_sliceType == 'B';
   }
   refuse(cfg.m_iIntraPeriod != 1 && interEntries, "Inter coding (P or B entries in the GOP)");
-  refuse(cfg.m_bFieldCoding, "FieldCoding");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
-  refuse(cfg.m_bSEIBufferingPeriod, "SEIBufferingPeriod");
-  refuse(cfg.m_bSEIPictureTiming, "SEIPictureTiming");
-  refuse(cfg.m_bSEIDecodingUnitInfo, "SEIDecodingUnitInfo");
   return refused;
 }
 

@@ -117,7 +117,8 @@ void KestTop::runEncoding()
     {
       endOfSequence = true;
       m_iFramesReceived--;
-      m_cEncoder.setFramesToBeEncoded(m_iFramesReceived);
+      // The encoder counts pictures: two per frame in field coding.
+      m_cEncoder.setFramesToBeEncoded(m_bFieldCoding ? 2 * m_iFramesReceived : m_iFramesReceived);
       if (m_iFramesReceived == 0)
       {
         std::fprintf(stderr, "Error: no picture could be read from the input file %s\n", m_strInputFile.c_str());
@@ -141,8 +142,18 @@ void KestTop::runEncoding()
     }
 
     int numEncoded = 0;
-    m_cEncoder.encodePictures(endOfSequence, flush ? nullptr : inputPicture, flush ? nullptr : &trueOrgPicture,
-                              snrConversion, m_cReconBufferList, accessUnits, numEncoded);
+    TComPicYuv* const source = flush ? nullptr : inputPicture;
+    TComPicYuv* const trueSource = flush ? nullptr : &trueOrgPicture;
+    if (m_bFieldCoding)
+    {
+      m_cEncoder.encodeFieldPictures(endOfSequence, source, trueSource, snrConversion, m_cReconBufferList, accessUnits,
+                                     numEncoded, m_bTopFieldFirst);
+    }
+    else
+    {
+      m_cEncoder.encodePictures(endOfSequence, source, trueSource, snrConversion, m_cReconBufferList, accessUnits,
+                                numEncoded);
+    }
     if (numEncoded > 0)
     {
       writeOutputs(bitstream, numEncoded, accessUnits);
@@ -223,30 +234,56 @@ void KestTop::deleteReconstructionBuffers()
 
 void KestTop::writeOutputs(std::ostream& bitstream, int numEncoded, const std::list<AccessUnitNalList>& accessUnits)
 {
-  // Field pairs are refused by the configuration checks.
-  TCOM_ASSERT(!m_bFieldCoding);
   TCOM_ASSERT(numEncoded <= int(m_cReconBufferList.size()) && numEncoded <= int(accessUnits.size()));
   const ColourSpaceConversion outputConversion =
       m_bOutputInternalColourSpace ? UNCHANGED : m_inputColourSpaceConversion;
+  const auto failedRecon = [this]()
+  {
+    std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
+    std::exit(1);
+  };
   auto recon = std::prev(m_cReconBufferList.end(), numEncoded);
   auto accessUnit = accessUnits.begin();
-  for (int i = 0; i < numEncoded; i++, ++recon, ++accessUnit)
+  if (!m_bFieldCoding)
   {
-    if (!m_strReconFile.empty() &&
-        !m_cReconYuvFile.writePicture(*recon, outputConversion, m_iConfWinLeft, m_iConfWinRight, m_iConfWinTop,
-                                      m_iConfWinBottom, m_bClipOutputVideoToRec709Range))
+    for (int i = 0; i < numEncoded; i++, ++recon, ++accessUnit)
     {
-      std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
-      std::exit(1);
+      if (!m_strReconFile.empty() &&
+          !m_cReconYuvFile.writePicture(*recon, outputConversion, m_iConfWinLeft, m_iConfWinRight, m_iConfWinTop,
+                                        m_iConfWinBottom, m_bClipOutputVideoToRec709Range))
+      {
+        failedRecon();
+      }
+      writeAccessUnit(bitstream, *accessUnit);
     }
-    const std::vector<uint32_t> sizes = writeByteStreamAccessUnit(bitstream, *accessUnit);
-    if (!bitstream)
-    {
-      std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
-      std::exit(1);
-    }
-    accumulateRateStatistics(*accessUnit, sizes);
+    return;
   }
+  // Field pairs in display order; the field-pair path always receives whole frames.
+  TCOM_ASSERT(numEncoded % 2 == 0);
+  for (int i = 0; i < numEncoded / 2; i++)
+  {
+    const TComPicYuv* first = *recon++;
+    const TComPicYuv* second = *recon++;
+    if (!m_strReconFile.empty() &&
+        !m_cReconYuvFile.writeFieldPair(first, second, outputConversion, m_iConfWinLeft, m_iConfWinRight, m_iConfWinTop,
+                                        m_iConfWinBottom, m_bTopFieldFirst))
+    {
+      failedRecon();
+    }
+    writeAccessUnit(bitstream, *accessUnit++);
+    writeAccessUnit(bitstream, *accessUnit++);
+  }
+}
+
+void KestTop::writeAccessUnit(std::ostream& bitstream, const AccessUnitNalList& accessUnit)
+{
+  const std::vector<uint32_t> sizes = writeByteStreamAccessUnit(bitstream, accessUnit);
+  if (!bitstream)
+  {
+    std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
+    std::exit(1);
+  }
+  accumulateRateStatistics(accessUnit, sizes);
 }
 
 void KestTop::accumulateRateStatistics(const AccessUnitNalList& accessUnit, const std::vector<uint32_t>& sizes)

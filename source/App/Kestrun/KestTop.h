@@ -34,8 +34,11 @@ protected:
   void closeFilesAndDestroyEncoder();
   TComPicYuv* getReconstructionBuffer();
   void deleteReconstructionBuffers();
-  // Writes the reconstructions and access units of the numEncoded pictures coded last.
+  // Writes the reconstructions and access units of the numEncoded pictures coded last; in field
+  // coding the reconstructions are written as frames, two fields each.
   void writeOutputs(std::ostream& bitstream, int numEncoded, const std::list<AccessUnitNalList>& accessUnits);
+  // Writes one access unit as a byte stream and counts its bytes.
+  void writeAccessUnit(std::ostream& bitstream, const AccessUnitNalList& accessUnit);
   void accumulateRateStatistics(const AccessUnitNalList& accessUnit, const std::vector<uint32_t>& sizes);
   void reportRateSummary() const;
   void showChromaFormats() const;

@@ -14,12 +14,6 @@
 
 namespace
 {
-// HRD timing SEI messages and field coding come later; the configuration checks refuse them.
-void assertSupportedConfiguration(const TEncCfg& cfg)
-{
-  TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo());
-}
-
 bool isIdr(NalUnitType type)
 {
   return type == NAL_UNIT_CODED_SLICE_IDR_W_RADL || type == NAL_UNIT_CODED_SLICE_IDR_N_LP;
@@ -38,7 +32,8 @@ void TEncGOP::bindEncoder(TEncTop* encTop)
   m_pcSAO = encTop->getSAO();
   m_pcRateCtrl = encTop->getRateCtrl();
   m_seiEncoder.bindEncoder(encTop, encTop, this);
-  assertSupportedConfiguration(*m_pcCfg);
+  m_lastBufferingPeriodPicture = 0;
+  m_numPicturesCodedTotal = 0;
 }
 
 void TEncGOP::xSetGroupSize(int pocLast, int numPicRcvd, bool isField)
@@ -160,24 +155,29 @@ void TEncGOP::xDecidePictureSao(TComPic* pic)
 
 void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictureList,
                                  std::list<TComPicYuv*>& reconOutList, std::list<AccessUnitNalList>& accessUnits,
-                                 bool isField, [[maybe_unused]] bool isTopFieldFirst,
-                                 ColourSpaceConversion psnrColourConversion, bool printFrameMSE)
+                                 bool isField, bool isTopFieldFirst, ColourSpaceConversion psnrColourConversion,
+                                 bool printFrameMSE)
 {
-  // Field coding comes later.
-  TCOM_ASSERT(!isField);
   xSetGroupSize(pocLast, numPicRcvd, isField);
   TComOutputBitstream redirect;
   m_iNumPicCoded = 0;
+  FieldIrapSwap fieldIrapSwap = xLocateFieldIRAP(isField, m_iGopSize, pocLast, numPicRcvd, m_iLastIdrPoc);
 
   for (int gopIndex = 0; gopIndex < m_iGopSize; gopIndex++)
   {
     // Monotonic wall-clock time: the online training tools run as child processes in this span.
     const auto startClock = std::chrono::steady_clock::now();
+    gopIndex = xMapFieldGOPIndex(fieldIrapSwap, gopIndex);
     const GOPEntry entry = m_pcCfg->getGOPEntry(gopIndex);
-    const int pocCurr = pocLast == 0 ? 0 : pocLast - numPicRcvd + entry.m_pocOffset;
-    const int timeOffset = pocLast == 0 ? 1 : entry.m_pocOffset;
+    // Both fields of the first frame are groups of their own; later groups of fields of more than
+    // one picture place their POC offsets one lower than frames do.
+    const bool firstPicture = pocLast == 0 || (isField && pocLast == 1);
+    const int fieldShift = isField && m_iGopSize > 1 ? 1 : 0;
+    const int pocCurr = firstPicture ? pocLast : pocLast - numPicRcvd + entry.m_pocOffset - fieldShift;
+    const int timeOffset = firstPicture ? 1 : entry.m_pocOffset;
     if (pocCurr >= m_pcCfg->getFramesToBeEncoded())
     {
+      gopIndex = xRestoreFieldGOPIndex(fieldIrapSwap, gopIndex);
       continue;
     }
     if (isIdr(chooseNalUnitType(pocCurr, m_iLastIdrPoc, isField)))
@@ -207,6 +207,12 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     }
     else if (slice->isInterB() && entry.m_sliceType == 'I')
     {
+      slice->setSliceType(I_SLICE);
+    }
+    if (isField && pocLast == 1 && !slice->isIntra())
+    {
+      // The second field of the first frame would refer to the first field; until inter coding
+      // is available it is an intra picture (still a trailing one, see chooseNalUnitType).
       slice->setSliceType(I_SLICE);
     }
     // Inter pictures come later.
@@ -239,7 +245,9 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       xWriteAUDNalUnit(accessUnit, slice);
     }
-    xWritePictureLeadingSEIs(accessUnit, slice, gopIndex, sequenceStart);
+    SEIMessageList leadingSeis;
+    SEIMessageList nestedSeis;
+    xCreateLeadingSEIs(leadingSeis, nestedSeis, slice, gopIndex, sequenceStart);
     m_pcEntropyCoder->getEntropyCoder()->bindBitstream(nullptr);
 
     xDecidePictureSao(pic);
@@ -259,7 +267,8 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       digestText = xWriteDecodedPictureHash(pic, accessUnit);
     }
-    xMeasurePicture(isField, pic, accessUnit, encodingTime, psnrColourConversion, printFrameMSE);
+    xMeasurePicture(isField, isTopFieldFirst, pic, accessUnit, pictureList, encodingTime, psnrColourConversion,
+                    printFrameMSE);
     if (hashOn)
     {
       xPrintHashText(digestText);
@@ -268,12 +277,16 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       xUpdateRateControl(pic, rateControlLambda, rateControlEstimatedBits, headerBits, totalBits);
     }
+    xWriteTimingAndLeadingSEIs(accessUnit, leadingSeis, nestedSeis, pic->getSlice(pic->getNumAllocatedSlice() - 1),
+                               isField, fieldIrapSwap.irapGopIndex);
 
     pic->getReconstructionYuv()->copyPlanesTo(reconOut);
     pic->setReconMark(true);
     m_iNumPicCoded++;
+    m_numPicturesCodedTotal++;
     std::printf("\n");
     std::fflush(stdout);
+    gopIndex = xRestoreFieldGOPIndex(fieldIrapSwap, gopIndex);
   }
   TCOM_ASSERT(m_iNumPicCoded == numPicRcvd);
 }

@@ -4,8 +4,10 @@
 // the picture's log line and hands the reconstruction to the application. It also keeps the
 // statistics of the end-of-run summary.
 //
-// So far every picture is an intra picture: inter pictures and field coding come later (the
-// configuration checks refuse their settings, and the steps that would need them assert).
+// In field coding each picture is one field; an IRAP field and its partner field may be coded
+// in swapped order, and each frame gets an interlaced PSNR once both of its fields are coded.
+// So far every picture is an intra picture: inter pictures come later (the configuration
+// checks refuse their settings, and the steps that would need them assert).
 #pragma once
 
 #include "AccessUnitNalList.h"
@@ -40,6 +42,23 @@ class TEncTop;
 struct TEncGOPTestAccess;
 struct TEncGOPDeblockingTestAccess;
 struct TEncGOPSeiTestAccess;
+struct TEncGOPFieldTestAccess;
+
+// The IRAP field of a group to be coded before (swapForward) or after its partner field; set up
+// once per group, irapGopIndex -1 when there is nothing to reorder.
+struct FieldIrapSwap
+{
+  int irapGopIndex = -1;
+  bool swapPending = false;
+  bool swapForward = false;
+};
+
+// Bits and NAL units from the start of the access unit to the end of one decoding unit.
+struct DecodingUnitTally
+{
+  int accumulatedBits = 0;
+  int accumulatedNalUnits = 0;
+};
 
 class TEncGOP
 {
@@ -70,11 +89,13 @@ public:
   const TEncAnalyze& getAnalyzeI() const { return m_gcAnalyzeI; }
   const TEncAnalyze& getAnalyzeP() const { return m_gcAnalyzeP; }
   const TEncAnalyze& getAnalyzeB() const { return m_gcAnalyzeB; }
+  const TEncAnalyze& getAnalyzeInterlaced() const { return m_gcAnalyzeInterlaced; }
 
 private:
   friend struct TEncGOPTestAccess;
   friend struct TEncGOPDeblockingTestAccess;
   friend struct TEncGOPSeiTestAccess;
+  friend struct TEncGOPFieldTestAccess;
 
   // Picture loop (TEncGOP.cpp)
   void xSetGroupSize(int pocLast, int numPicRcvd, bool isField);
@@ -111,15 +132,41 @@ private:
   // All messages in one prefix SEI NAL unit (none for an empty list), inserted before position.
   void xWriteSEIsInOneNalUnit(const SEIMessageList& messages, AccessUnitNalList& accessUnit,
                               AccessUnitNalList::iterator& position, int temporalId, const TComSPS& sps);
-  // Creates the picture's leading SEI messages (with the sequence-start ones on the first
-  // picture) and writes them after the access unit delimiter and parameter sets.
-  void xWritePictureLeadingSEIs(AccessUnitNalList& accessUnit, TComSlice* slice, int gopIndex, bool sequenceStart);
+  // The picture's leading SEI messages before its slices are written (with the sequence-start
+  // ones on the first picture); nested receives the copies scalable nesting will wrap.
+  void xCreateLeadingSEIs(SEIMessageList& leading, SEIMessageList& nested, TComSlice* slice, int gopIndex,
+                          bool sequenceStart);
   void xCreateSequenceStartSEIs(SEIMessageList& leading, const TComSPS* sps, const TComPPS* pps);
-  void xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, TComSlice* slice);
-  // Active parameter sets, buffering period and picture timing each in one NAL unit, then every
-  // scalable nesting and every other message in its own; the messages are deleted afterwards.
-  void xWriteLeadingSEIsInOrder(SEIMessageList& leading, AccessUnitNalList& accessUnit, int temporalId,
-                                const TComSPS& sps);
+  void xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, SEIMessageList& nested, TComSlice* slice);
+  // Active parameter sets, buffering period, picture timing and the first decoding-unit info
+  // each in one NAL unit, then every scalable nesting and every other message in its own. A
+  // real write deletes the messages and empties leading; a test write changes no list.
+  void xWriteLeadingSEIsInOrder(SEIMessageList& leading, SEIMessageList& duInfo, AccessUnitNalList& accessUnit,
+                                int temporalId, const TComSPS& sps, bool testWrite);
+
+  // HRD timing SEI messages (TEncGOPHrd.cpp), after the slices and the picture hash are written.
+  // Adds picture timing and decoding-unit info to the lists, wraps the nested messages and
+  // writes every leading SEI message and the decoding-unit info before its decoding unit.
+  // lastSlice is the picture's last slice; irapGopIndex the field IRAP's GOP index, else 0.
+  void xWriteTimingAndLeadingSEIs(AccessUnitNalList& accessUnit, SEIMessageList& leading, SEIMessageList& nested,
+                                  TComSlice* lastSlice, bool isField, int irapGopIndex);
+  void xCreatePictureTimingAndDUInfoSEIs(int irapGopIndex, SEIMessageList& leading, SEIMessageList& nested,
+                                         SEIMessageList& duInfo, const TComSlice* slice, bool isField,
+                                         const std::vector<DecodingUnitTally>& tallies);
+  void xWrapInScalableNesting(SEIMessageList& leading, SEIMessageList& nested) const;
+  // Measures the leading SEI NAL units in a test write, corrects the tallies and the picture
+  // timing's decoding-unit fields, then writes them into the access unit.
+  void xWriteLeadingSEIs(SEIMessageList& leading, SEIMessageList& duInfo, AccessUnitNalList& accessUnit, int temporalId,
+                         const TComSPS& sps, std::vector<DecodingUnitTally>& tallies);
+  void xWriteDecodingUnitInfoSEIs(SEIMessageList& duInfo, AccessUnitNalList& accessUnit, int temporalId,
+                                  const TComSPS& sps, const std::vector<DecodingUnitTally>& tallies);
+  void xAccumulateDecodingUnitSizes(const AccessUnitNalList& scratchAccessUnit,
+                                    std::vector<DecodingUnitTally>& tallies) const;
+  // Decoding-unit NAL counts and CPB removal delays (ticks of the sub-picture clock) from the
+  // tallies; nothing without sub-picture CPB parameters.
+  static void xSetPictureTimingDUFields(SEIPictureTiming& pictureTiming, const std::vector<DecodingUnitTally>& tallies,
+                                        const TComSPS& sps, int targetBitrate);
+  static void xNumberDecodingUnitInfoSEIs(SEIMessageList& duInfo, const SEIPictureTiming& pictureTiming);
   // Suffix SEI NAL units at the end of the access unit; the messages are deleted afterwards.
   void xWriteTrailingSEIs(SEIMessageList& trailing, AccessUnitNalList& accessUnit, int temporalId, const TComSPS& sps);
   // Writes every slice segment of the picture into its own NAL unit at the end of the access
@@ -143,17 +190,32 @@ private:
                           uint32_t totalBits);
 
   // PSNR, log line and summary (TEncGOPMeasure.cpp)
-  void xMeasurePicture(bool isField, TComPic* pic, const AccessUnitNalList& accessUnit, double encodingTime,
-                       ColourSpaceConversion psnrColourConversion, bool printFrameMSE);
+  // The picture's own values, then in field coding the interlaced frame once both fields of
+  // the frame are coded (the partner found in pictureList, still holding its reconstruction).
+  void xMeasurePicture(bool isField, bool isTopFieldFirst, TComPic* pic, const AccessUnitNalList& accessUnit,
+                       TComPicList& pictureList, double encodingTime, ColourSpaceConversion psnrColourConversion,
+                       bool printFrameMSE);
+  // PSNR and MSE of the frame interleaved from two fields (first = the earlier field in display
+  // order), accumulated without bits and printed after the second field's values.
+  void xComputeInterlacedPSNRAndLog(TComPic* firstField, TComPic* secondField, const TComPicYuv* firstRecon,
+                                    const TComPicYuv* secondRecon, ColourSpaceConversion psnrColourConversion,
+                                    bool printFrameMSE);
   void xComputePSNRAndLog(TComPic* pic, const TComPicYuv* recon, const AccessUnitNalList& accessUnit,
                           double encodingTime, ColourSpaceConversion psnrColourConversion, bool printFrameMSE);
   void xPrintHashText(const std::string& digestText) const;
   double xComputeRVM() const;
 
+  // Field IRAP reordering (TEncGOPField.cpp), only with EfficientFieldIRAPEnabled.
+  FieldIrapSwap xLocateFieldIRAP(bool isField, int gopSize, int pocLast, int numPicRcvd, int lastIdrPoc) const;
+  // The GOP entry coded at loop step gopIndex, and back to the loop step at its end.
+  static int xMapFieldGOPIndex(const FieldIrapSwap& swap, int gopIndex);
+  static int xRestoreFieldGOPIndex(FieldIrapSwap& swap, int gopIndex);
+
   TEncAnalyze m_gcAnalyzeAll;
   TEncAnalyze m_gcAnalyzeI;
   TEncAnalyze m_gcAnalyzeP;
   TEncAnalyze m_gcAnalyzeB;
+  TEncAnalyze m_gcAnalyzeInterlaced; // frames of two fields, no bits
   int m_iLastIdrPoc = 0;
   int m_iGopSize = 0;
   int m_iNumPicCoded = 0;
@@ -173,5 +235,10 @@ private:
   int m_lastIrapPoc = 0;
   // Access-unit bits of every coded picture, SEI NAL units excluded.
   std::vector<int> m_auBitsPerPicture;
+  uint32_t m_lastBufferingPeriodPicture = 0; // m_numPicturesCodedTotal at the last buffering period
+  uint32_t m_numPicturesCodedTotal = 0;
+  bool m_bBufferingPeriodInAu = false;
+  // One per slice NAL unit of the current picture, gathered while the slices are written.
+  std::vector<DecodingUnitTally> m_duTallies;
   SEIEncoder m_seiEncoder;
 };

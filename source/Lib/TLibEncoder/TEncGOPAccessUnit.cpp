@@ -99,16 +99,16 @@ void TEncGOP::xWriteSEIsInOneNalUnit(const SEIMessageList& messages, AccessUnitN
   position = std::next(accessUnit.insert(position, std::make_unique<NALUnitEBSP>(nalu)));
 }
 
-void TEncGOP::xWritePictureLeadingSEIs(AccessUnitNalList& accessUnit, TComSlice* slice, int gopIndex,
-                                       bool sequenceStart)
+void TEncGOP::xCreateLeadingSEIs(SEIMessageList& leading, SEIMessageList& nested, TComSlice* slice, int gopIndex,
+                                 bool sequenceStart)
 {
-  SEIMessageList leading;
   if (sequenceStart)
   {
+    TCOM_ASSERT(leading.empty());
     xCreateSequenceStartSEIs(leading, slice->getSPS(), slice->getPPS());
   }
-  xCreatePictureSEIs(gopIndex, leading, slice);
-  xWriteLeadingSEIsInOrder(leading, accessUnit, int(slice->getTLayer()), *slice->getSPS());
+  m_bBufferingPeriodInAu = false;
+  xCreatePictureSEIs(gopIndex, leading, nested, slice);
 }
 
 void TEncGOP::xCreateSequenceStartSEIs(SEIMessageList& leading, const TComSPS* sps, const TComPPS* pps)
@@ -177,12 +177,25 @@ void TEncGOP::xCreateSequenceStartSEIs(SEIMessageList& leading, const TComSPS* s
   }
 }
 
-void TEncGOP::xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, TComSlice* slice)
+void TEncGOP::xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, SEIMessageList& nested, TComSlice* slice)
 {
   const TEncCfg& cfg = *m_pcCfg;
-  // Buffering period messages, the only ones scalable nesting wraps, need HRD parameters, which
-  // are never sent: SEIScalableNesting has nothing to nest.
-  TCOM_ASSERT(!cfg.getSEIBufferingPeriod());
+  const TComSPS& sps = *slice->getSPS();
+  const TComHRD& hrd = sps.getVuiParameters().getHrdParameters();
+  if (cfg.getSEIBufferingPeriod() && slice->isIntra() && sps.getVuiParametersPresentFlag() &&
+      (hrd.getNalHrdParametersPresentFlag() || hrd.getVclHrdParametersPresentFlag()))
+  {
+    auto* sei = new SEIBufferingPeriod;
+    m_seiEncoder.fillBufferingPeriod(sei, slice);
+    leading.push_back(sei);
+    m_bBufferingPeriodInAu = true;
+    if (cfg.getSEIScalableNesting())
+    {
+      auto* copy = new SEIBufferingPeriod;
+      sei->copyInto(*copy);
+      nested.push_back(copy);
+    }
+  }
   if (gopIndex == 0 && cfg.getSEISOPDescription())
   {
     auto* sei = new SEISOPDescription;
@@ -225,8 +238,8 @@ void TEncGOP::xCreatePictureSEIs(int gopIndex, SEIMessageList& leading, TComSlic
   }
 }
 
-void TEncGOP::xWriteLeadingSEIsInOrder(SEIMessageList& leading, AccessUnitNalList& accessUnit, int temporalId,
-                                       const TComSPS& sps)
+void TEncGOP::xWriteLeadingSEIsInOrder(SEIMessageList& leading, SEIMessageList& duInfo, AccessUnitNalList& accessUnit,
+                                       int temporalId, const TComSPS& sps, bool testWrite)
 {
   auto position = accessUnit.begin();
   while (position != accessUnit.end() && (*position)->m_nalUnitType >= NAL_UNIT_VPS &&
@@ -234,18 +247,41 @@ void TEncGOP::xWriteLeadingSEIsInOrder(SEIMessageList& leading, AccessUnitNalLis
   {
     ++position;
   }
+  // A test write works on a selection (an empty one, filled), which shares the messages
+  // without owning them, so deleteSeiList below only empties its parts.
+  SEIMessageList remaining = leading;
+  if (testWrite)
+  {
+    remaining = selectSeisByType(SEIMessageList{}, SEI::BUFFERING_PERIOD);
+    remaining.insert(remaining.end(), leading.begin(), leading.end());
+  }
   for (const SEI::PayloadType type : {SEI::ACTIVE_PARAMETER_SETS, SEI::BUFFERING_PERIOD, SEI::PICTURE_TIMING})
   {
-    SEIMessageList currentMessages = takeSeisByType(leading, type);
+    SEIMessageList currentMessages = takeSeisByType(remaining, type);
     TCOM_ASSERT(currentMessages.size() <= 1);
     xWriteSEIsInOneNalUnit(currentMessages, accessUnit, position, temporalId, sps);
     deleteSeiList(currentMessages);
   }
-  SEIMessageList nestingMessages = takeSeisByType(leading, SEI::SCALABLE_NESTING);
+  if (!duInfo.empty())
+  {
+    SEIMessageList first = selectSeisByType(duInfo, SEI::DECODING_UNIT_INFO);
+    first.erase(std::next(first.begin()), first.end());
+    xWriteSEIsInOneNalUnit(first, accessUnit, position, temporalId, sps);
+    if (!testWrite)
+    {
+      delete duInfo.front();
+      duInfo.pop_front();
+    }
+  }
+  SEIMessageList nestingMessages = takeSeisByType(remaining, SEI::SCALABLE_NESTING);
   xWriteSEIsInSeparateNalUnits(NAL_UNIT_PREFIX_SEI, nestingMessages, accessUnit, position, temporalId, sps);
   deleteSeiList(nestingMessages);
-  xWriteSEIsInSeparateNalUnits(NAL_UNIT_PREFIX_SEI, leading, accessUnit, position, temporalId, sps);
-  deleteSeiList(leading);
+  xWriteSEIsInSeparateNalUnits(NAL_UNIT_PREFIX_SEI, remaining, accessUnit, position, temporalId, sps);
+  deleteSeiList(remaining);
+  if (!testWrite)
+  {
+    leading.clear();
+  }
 }
 
 void TEncGOP::xWriteTrailingSEIs(SEIMessageList& trailing, AccessUnitNalList& accessUnit, int temporalId,
@@ -272,6 +308,13 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitNalList& accessUnit, std::vec
                            uint32_t& vclBytes)
 {
   const uint32_t numCtus = pic->getNumberOfCtusInFrame();
+  const TComSPS& sps = *pic->getSlice(0)->getSPS();
+  const TComHRD& hrd = sps.getVuiParameters().getHrdParameters();
+  const bool tallyDecodingUnits = (m_pcCfg->getSEIPictureTiming() || m_pcCfg->getSEIDecodingUnitInfo()) &&
+                                  sps.getVuiParametersPresentFlag() &&
+                                  (hrd.getNalHrdParametersPresentFlag() || hrd.getVclHrdParametersPresentFlag()) &&
+                                  hrd.getSubPicCpbParamsPresentFlag();
+  m_duTallies.clear();
   for (uint32_t segmentStart = 0, sliceIdx = 0; segmentStart < numCtus; sliceIdx++)
   {
     TComSlice* slice = pic->getSlice(sliceIdx);
@@ -323,6 +366,17 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitNalList& accessUnit, std::vec
     const uint32_t bits = nalUnitBits(*accessUnit.back());
     totalBits += bits;
     vclBytes += bits / 8;
+    if (tallyDecodingUnits)
+    {
+      // Every slice segment is one decoding unit.
+      DecodingUnitTally tally;
+      for (const auto& unit : accessUnit)
+      {
+        tally.accumulatedBits += int(nalUnitBits(*unit));
+      }
+      tally.accumulatedNalUnits = int(accessUnit.size());
+      m_duTallies.push_back(tally);
+    }
     segmentStart = slice->getSliceSegmentCurEndCtuTsAddr();
   }
 }

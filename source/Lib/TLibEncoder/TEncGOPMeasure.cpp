@@ -67,12 +67,82 @@ uint32_t countAccessUnitBits(const AccessUnitNalList& accessUnit, bool verbose)
 }
 } // namespace
 
-void TEncGOP::xMeasurePicture(bool isField, TComPic* pic, const AccessUnitNalList& accessUnit, double encodingTime,
-                              ColourSpaceConversion psnrColourConversion, bool printFrameMSE)
+void TEncGOP::xMeasurePicture(bool isField, bool isTopFieldFirst, TComPic* pic, const AccessUnitNalList& accessUnit,
+                              TComPicList& pictureList, double encodingTime, ColourSpaceConversion psnrColourConversion,
+                              bool printFrameMSE)
 {
-  // The interlaced frame measurement comes with field coding.
-  TCOM_ASSERT(!isField);
   xComputePSNRAndLog(pic, pic->getReconstructionYuv(), accessUnit, encodingTime, psnrColourConversion, printFrameMSE);
+  const int poc = pic->getPOC();
+  if (!isField || poc == 0)
+  {
+    return;
+  }
+  // The fields 2k and 2k + 1 form frame k. The partner may have been coded in an earlier group;
+  // it still counts while its picture buffer holds it.
+  const int partnerPoc = poc % 2 == 1 ? poc - 1 : poc + 1;
+  TComPic* partner = nullptr;
+  for (TComPic* candidate : pictureList)
+  {
+    if (candidate->getPOC() == partnerPoc)
+    {
+      partner = candidate;
+      break;
+    }
+  }
+  if (partner == nullptr || !partner->getReconMark())
+  {
+    return;
+  }
+  const bool currentFirst = pic->isTopField() == isTopFieldFirst;
+  TComPic* first = currentFirst ? pic : partner;
+  TComPic* second = currentFirst ? partner : pic;
+  xComputeInterlacedPSNRAndLog(first, second, first->getReconstructionYuv(), second->getReconstructionYuv(),
+                               psnrColourConversion, printFrameMSE);
+}
+
+void TEncGOP::xComputeInterlacedPSNRAndLog(TComPic* firstField, TComPic* secondField, const TComPicYuv* firstRecon,
+                                           const TComPicYuv* secondRecon, ColourSpaceConversion psnrColourConversion,
+                                           bool printFrameMSE)
+{
+  TCOM_ASSERT(firstRecon->getChromaFormat() == secondRecon->getChromaFormat());
+  const bool trueOriginal = psnrColourConversion != UNCHANGED;
+  TComPic* const fields[2] = {firstField, secondField};
+  const TComPicYuv* const recons[2] = {firstRecon, secondRecon};
+  const ChromaFormatIdc format = firstRecon->getChromaFormat();
+  double psnr[MAX_NUM_COMPONENT] = {};
+  double mse[MAX_NUM_COMPONENT] = {};
+  for (uint32_t c = 0; c < firstRecon->getNumberValidComponents(); c++)
+  {
+    const ColourComponent comp = ColourComponent(c);
+    TCOM_ASSERT(firstRecon->getWidth(comp) == secondRecon->getWidth(comp));
+    TCOM_ASSERT(firstRecon->getHeight(comp) == secondRecon->getHeight(comp));
+    const ColourComponent reconPlane = reconPlaneAfterInverseConversion(psnrColourConversion, comp, format);
+    // Each field carries half of the frame's vertical padding.
+    const int width = firstRecon->getWidth(comp) - (m_pcCfg->getPad(0) >> firstRecon->getComponentScaleX(comp));
+    const int height =
+        firstRecon->getHeight(comp) - ((m_pcCfg->getPad(1) >> 1) >> firstRecon->getComponentScaleY(comp));
+    uint64_t ssd = 0;
+    for (int f = 0; f < 2; f++)
+    {
+      const TComPicYuv* org = trueOriginal ? fields[f]->getTrueOriginalYuv() : fields[f]->getOriginalYuv();
+      ssd += computePlaneSSD(org->getPlaneOrigin(comp), org->getStride(comp), recons[f]->getPlaneOrigin(reconPlane),
+                             recons[f]->getStride(reconPlane), width, height);
+    }
+    const double size = 2.0 * double(width) * double(height);
+    const int bitDepth = firstField->getSps().getBitDepth(toChannelKind(comp));
+    const double maxval = double(255 << (bitDepth - 8));
+    psnr[c] = ssd != 0 ? 10.0 * std::log10(maxval * maxval * size / double(ssd)) : 999.99;
+    mse[c] = double(ssd) / size;
+  }
+  m_gcAnalyzeInterlaced.accumulate(psnr, 0, mse);
+
+  std::printf(
+      "\n                                      Interlaced frame %d: [Y %6.4lf dB    U %6.4lf dB    V %6.4lf dB]",
+      secondField->getPOC() / 2, psnr[COMPONENT_Y], psnr[COMPONENT_Cb], psnr[COMPONENT_Cr]);
+  if (printFrameMSE)
+  {
+    std::printf(" [Y MSE %6.4lf  U MSE %6.4lf  V MSE %6.4lf]", mse[COMPONENT_Y], mse[COMPONENT_Cb], mse[COMPONENT_Cr]);
+  }
 }
 
 void TEncGOP::xComputePSNRAndLog(TComPic* pic, const TComPicYuv* recon, const AccessUnitNalList& accessUnit,
@@ -140,11 +210,10 @@ void TEncGOP::xPrintHashText(const std::string& digestText) const
 void TEncGOP::reportStatistics(uint32_t numAllPicCoded, bool isField, bool printMSEBasedSNR, bool printSequenceMSE,
                                const int bitDepths[NUM_CHANNEL_TYPES])
 {
-  // The interlaced summary comes with field coding.
-  TCOM_ASSERT(!isField);
   TCOM_ASSERT(numAllPicCoded == m_gcAnalyzeAll.getNumPic());
 
-  const double frameRate = double(m_pcCfg->getFrameRate());
+  // Pictures per second: twice the frame rate in field coding.
+  const double frameRate = double(m_pcCfg->getFrameRate()) * (isField ? 2.0 : 1.0);
   const ChromaFormatIdc format = m_pcCfg->getChromaFormatIdc();
   m_gcAnalyzeAll.setFrmRate(frameRate);
   m_gcAnalyzeI.setFrmRate(frameRate);
@@ -170,6 +239,17 @@ void TEncGOP::reportStatistics(uint32_t numAllPicCoded, bool isField, bool print
     m_gcAnalyzeI.appendToSummaryFile(format, printSequenceMSE, bitDepths, picBase + "I.txt");
     m_gcAnalyzeP.appendToSummaryFile(format, printSequenceMSE, bitDepths, picBase + "P.txt");
     m_gcAnalyzeB.appendToSummaryFile(format, printSequenceMSE, bitDepths, picBase + "B.txt");
+  }
+  if (isField)
+  {
+    m_gcAnalyzeInterlaced.setFrmRate(double(m_pcCfg->getFrameRate()));
+    m_gcAnalyzeInterlaced.setBits(m_gcAnalyzeAll.getBits());
+    std::printf("\n\nSUMMARY INTERLACED ---------------------------------------------\n");
+    m_gcAnalyzeInterlaced.printTable('a', format, printMSEBasedSNR, printSequenceMSE, bitDepths);
+    if (!m_pcCfg->getSummaryOutFilename().empty())
+    {
+      m_gcAnalyzeInterlaced.appendToSummaryFile(format, printSequenceMSE, bitDepths, m_pcCfg->getSummaryOutFilename());
+    }
   }
   std::printf("\nRVM: %.3lf\n", xComputeRVM());
 }

@@ -197,6 +197,31 @@ void SEIEncoder::fillSOPDescription(SEISOPDescription* sopDescriptionSEI, const 
   sopDescriptionSEI->m_numEntriesInSopMinus1 = uint32_t(numEntries - 1);
 }
 
+void SEIEncoder::fillBufferingPeriod(SEIBufferingPeriod* bufferingPeriodSEI, const TComSlice* slice) const
+{
+  TCOM_ASSERT(m_isInitialized);
+  TCOM_ASSERT(bufferingPeriodSEI != NULL);
+  TCOM_ASSERT(slice != NULL);
+  const TComVUI& vui = slice->getSPS()->getVuiParameters();
+  constexpr uint32_t initialDelay = 45000; // half a second of the 90 kHz clock
+  const double tick = double(vui.getTimingInfo().getNumUnitsInTick()) / double(vui.getTimingInfo().getTimeScale());
+  const uint32_t tickIn90kHz = uint32_t(tick * 90000.0);
+  const uint32_t tickDivisor = vui.getHrdParameters().getTickDivisorMinus2() + 2;
+  const uint32_t altDelay = initialDelay - tickIn90kHz / tickDivisor - tickIn90kHz;
+  for (int kind = 0; kind < NUM_HRD_KINDS; kind++)
+  {
+    bufferingPeriodSEI->m_initialCpbRemovalDelay[0][kind] = initialDelay;
+    bufferingPeriodSEI->m_initialCpbRemovalDelayOffset[0][kind] = initialDelay;
+    bufferingPeriodSEI->m_initialAltCpbRemovalDelay[0][kind] = altDelay;
+    bufferingPeriodSEI->m_initialAltCpbRemovalDelayOffset[0][kind] = altDelay;
+  }
+  bufferingPeriodSEI->m_irapCpbParamsPresentFlag = false;
+  bufferingPeriodSEI->m_cpbDelayOffset = 0;
+  bufferingPeriodSEI->m_dpbDelayOffset = 0;
+  bufferingPeriodSEI->m_concatenationFlag = false;
+  bufferingPeriodSEI->m_auCpbRemovalDelayDelta = 1;
+}
+
 void SEIEncoder::fillScalableNesting(SEIScalableNesting* scalableNestingSEI, const SEIMessageList& nestedMessages) const
 {
   TCOM_ASSERT(m_isInitialized);

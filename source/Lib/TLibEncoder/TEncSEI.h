@@ -38,6 +38,8 @@ public:
   // The coded pictures of the group from GOP index firstGopIndex on, starting at the slice's.
   void fillSOPDescription(SEISOPDescription* sopDescriptionSEI, const TComSlice* slice, int firstGopIndex,
                           int lastIdrPoc, int gopSize) const;
+  // Initial delays of a 90 kHz clock for the first CPB, NAL and VCL, from the slice's SPS.
+  void fillBufferingPeriod(SEIBufferingPeriod* bufferingPeriodSEI, const TComSlice* slice) const;
   // The nesting record refers to the given messages; it does not copy them.
   void fillScalableNesting(SEIScalableNesting* scalableNestingSEI, const SEIMessageList& nestedMessages) const;
   void fillRecoveryPoint(SEIRecoveryPoint* recoveryPointSEI, const TComSlice* slice) const;

@@ -73,7 +73,7 @@ public:
   int findRPSIndex(int poc, int gopIndex) const;
 
   // Parameter-set set-up (TEncTopParameterSets.cpp)
-  // The records follow from the configuration alone; HRD parameters are never signalled.
+  // The records follow from the configuration alone.
   static void setUpSPS(const TEncCfg& cfg, TComSPS& sps);
   // The configuration's VPS takes the SPS's profile, tier and level; one layer set, no timing.
   static void setUpVPS(TEncCfg& cfg, const TComSPS& sps);
@@ -95,6 +95,17 @@ public:
   // and their reconstructions written into reconList (output order).
   void encodePictures(bool flush, TComPicYuv* pcPicYuvOrg, TComPicYuv* pcPicYuvTrueOrg, ColourSpaceConversion snrCSC,
                       std::list<TComPicYuv*>& reconList, std::list<AccessUnitNalList>& accessUnits, int& numEncoded);
+  // Field path (TEncTopField.cpp): as encodePictures for one interlaced frame, coded as two
+  // field pictures in the order isTff gives. The pictures of a group are coded once GOPSize
+  // fields are waiting, at each field of the first frame, and at the flush. The reconstruction
+  // list gains a second buffer per frame (GOPSize + 1 buffers at most, the oldest recycled).
+  void encodeFieldPictures(bool flush, TComPicYuv* pcPicYuvOrg, TComPicYuv* pcPicYuvTrueOrg,
+                           ColourSpaceConversion snrCSC, std::list<TComPicYuv*>& reconList,
+                           std::list<AccessUnitNalList>& accessUnits, int& numEncoded, bool isTff);
+  // Copies the frameHeight / 2 rows of one field (the even frame rows for the top field, the
+  // odd ones for the bottom field), width samples each, from a frame plane into a field plane.
+  static void separateFieldLines(const Sample* frame, int frameStride, Sample* field, int fieldStride, int width,
+                                 int frameHeight, bool isTop);
   // Destroys every picture of the picture list.
   void releasePictureList();
   uint32_t getNumAllPicCoded() const { return m_uiNumAllPicCoded; }
@@ -107,6 +118,9 @@ private:
   // adaptive QP is on) until the list holds GOPSize + 2 + the largest DPB size, then the first
   // unreferenced one in POC order.
   void xTakePictureBuffer(TComPic*& rpcPic);
+  // Every plane of the field picture from the matching rows of the frame.
+  static void xSeparateFields(const TComPicYuv& frame, TComPicYuv& field, bool isTop);
+  void xAddFieldReconstructionBuffer(std::list<TComPicYuv*>& reconList) const;
   int m_iPOCLast = -1;
   int m_iNumPicRcvd = 0;
   uint32_t m_uiNumAllPicCoded = 0;

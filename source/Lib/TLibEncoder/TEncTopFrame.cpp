@@ -26,8 +26,6 @@ uint32_t hrdGranularValue(uint32_t value, int minShift)
 
 void TEncTop::configureEncoder(bool isFieldCoding)
 {
-  // Field coding is refused by the configuration checks.
-  TCOM_ASSERT(!isFieldCoding);
   setUpSPS(*this, m_cSPS);
   setUpVPS(*this, m_cSPS);
   if (m_bRateControl && m_bRCCpbSaturation)

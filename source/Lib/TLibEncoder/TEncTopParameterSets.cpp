@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,6 +89,103 @@ void setUpVUI(const TEncCfg& cfg, TComVUI& vui)
   vui.setHrdParametersPresentFlag(false);
 }
 
+// The largest scale up to (trailing zero bits - offset) that keeps value exact; 0 for 0.
+uint32_t hrdScale(uint32_t value, int offset)
+{
+  return value == 0 ? 0u : uint32_t(std::max(std::countr_zero(value) - offset, 0));
+}
+
+// Timing and one-CPB buffer model of every sub-layer, both for the NAL and the VCL HRD.
+void setUpHRDParameters(const TEncCfg& cfg, TComVUI& vui)
+{
+  if (!cfg.getVuiParametersPresent() && !cfg.getRCCpbSaturation())
+  {
+    return;
+  }
+  TComTimingInfo& timing = vui.getTimingInfo();
+  timing.setTimingInfoPresentFlag(true);
+  // Ticks of a 27 MHz clock per picture for the common rates, else 1001/60000 s.
+  uint32_t unitsInTick = 1001;
+  uint32_t timeScale = 60000;
+  switch (cfg.getFrameRate())
+  {
+  case 24:
+    unitsInTick = 1125000;
+    timeScale = 27000000;
+    break;
+  case 25:
+    unitsInTick = 1080000;
+    timeScale = 27000000;
+    break;
+  case 30:
+    unitsInTick = 900900;
+    timeScale = 27000000;
+    break;
+  case 50:
+    unitsInTick = 540000;
+    timeScale = 27000000;
+    break;
+  case 60:
+    unitsInTick = 450450;
+    timeScale = 27000000;
+    break;
+  default: break;
+  }
+  timing.setNumUnitsInTick(unitsInTick);
+  timing.setTimeScale(timeScale);
+
+  TComHRD& hrd = vui.getHrdParameters();
+  const uint32_t bitrate = uint32_t(std::max(cfg.getTargetBitrate(), 0));
+  hrd.setNalHrdParametersPresentFlag(bitrate > 0);
+  hrd.setVclHrdParametersPresentFlag(bitrate > 0);
+
+  const bool subPicture = cfg.getSliceMode() != NO_SLICES || cfg.getSliceSegmentMode() != NO_SLICES;
+  hrd.setSubPicCpbParamsPresentFlag(subPicture);
+  if (subPicture)
+  {
+    hrd.setTickDivisorMinus2(98);
+    hrd.setDuCpbRemovalDelayLengthMinus1(7);
+    hrd.setSubPicCpbParamsInPicTimingSEIFlag(true);
+    hrd.setDpbOutputDelayDuLengthMinus1(12);
+  }
+  else
+  {
+    hrd.setSubPicCpbParamsInPicTimingSEIFlag(false);
+  }
+
+  // A CPB size of 0 (refused by the configuration checks whenever HRD parameters are sent)
+  // is coded as the smallest size; a rate of 0 is not coded at all.
+  const uint32_t cpbSize = cfg.getRCCpbSize();
+  const uint32_t bitRateScale = hrdScale(bitrate, 6);
+  const uint32_t cpbSizeScale = hrdScale(cpbSize, 4);
+  hrd.setBitRateScale(bitRateScale);
+  hrd.setCpbSizeScale(cpbSizeScale);
+  hrd.setDuCpbSizeScale(6);
+  hrd.setInitialCpbRemovalDelayLengthMinus1(15);
+  const uint32_t delayLengthMinus1 = cfg.getIntraPeriod() != 0 ? 5 : 9;
+  hrd.setCpbRemovalDelayLengthMinus1(delayLengthMinus1);
+  hrd.setDpbOutputDelayLengthMinus1(delayLengthMinus1);
+
+  // A rate below one unit of the scale is coded as one unit rather than wrapping round.
+  const uint32_t bitRateValueMinus1 = std::max(bitrate >> (6 + bitRateScale), 1u) - 1;
+  const uint32_t cpbSizeValueMinus1 = std::max(cpbSize >> (4 + cpbSizeScale), 1u) - 1;
+  for (int layer = 0; layer < int(MAX_TLAYER); layer++)
+  {
+    hrd.setFixedPicRateFlag(layer, true);
+    hrd.setPicDurationInTcMinus1(layer, 0);
+    hrd.setLowDelayHrdFlag(layer, false);
+    hrd.setCpbCntMinus1(layer, 0);
+    for (int kind = 0; kind < 2; kind++)
+    {
+      hrd.setBitRateValueMinus1(layer, 0, kind, bitRateValueMinus1);
+      hrd.setCpbSizeValueMinus1(layer, 0, kind, cpbSizeValueMinus1);
+      hrd.setDuCpbSizeValueMinus1(layer, 0, kind, bitRateValueMinus1);
+      hrd.setDuBitRateValueMinus1(layer, 0, kind, cpbSizeValueMinus1);
+      hrd.setCbrFlag(layer, 0, kind, false);
+    }
+  }
+}
+
 void setUpRangeExtension(const TEncCfg& cfg, TComSPSRExt& ext)
 {
   ext.setTransformSkipRotationEnabledFlag(cfg.getResidualRotation());
@@ -137,11 +235,6 @@ void checkTileDimension(int countMinus1, int sizeInCtus, bool uniform, const std
 
 void TEncTop::setUpSPS(const TEncCfg& cfg, TComSPS& sps)
 {
-  // Buffering-period, picture-timing and decoding-unit SEI are refused by the configuration
-  // checks, so no HRD parameters are ever signalled; the CPB model of rate control takes its
-  // sizes from the configuration (TEncTop::configureEncoder).
-  TCOM_ASSERT(!cfg.getSEIBufferingPeriod() && !cfg.getSEIPictureTiming() && !cfg.getSEIDecodingUnitInfo());
-
   setUpProfileTierLevel(cfg, *sps.getPTL().getGeneralPTL());
 
   sps.setPicWidthInLumaSamples(cfg.getSourceWidth());
@@ -199,6 +292,14 @@ void TEncTop::setUpSPS(const TEncCfg& cfg, TComSPS& sps)
   if (cfg.getVuiParametersPresent())
   {
     setUpVUI(cfg, sps.getVuiParameters());
+  }
+  if (cfg.getSEIPictureTiming() || cfg.getSEIDecodingUnitInfo() || cfg.getRCCpbSaturation())
+  {
+    setUpHRDParameters(cfg, sps.getVuiParameters());
+  }
+  if (cfg.getSEIBufferingPeriod() || cfg.getSEIPictureTiming() || cfg.getSEIDecodingUnitInfo())
+  {
+    sps.getVuiParameters().setHrdParametersPresentFlag(true);
   }
 }
 

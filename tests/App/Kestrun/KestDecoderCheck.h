@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace kestrun_test
 {
@@ -41,5 +43,48 @@ inline void expectDecodersReproduce(const std::string& stream, const std::string
   ASSERT_FALSE(reconstruction.empty());
   EXPECT_TRUE(readWholeFile("dec265.yuv") == reconstruction) << "dec265 output differs from the reconstruction";
   EXPECT_TRUE(readWholeFile("ffmpeg.yuv") == reconstruction) << "ffmpeg output differs from the reconstruction";
+}
+
+// One "name = value" line of ffmpeg's header trace (-bsf:v trace_headers).
+struct TraceField
+{
+  std::string name;
+  long long value = 0;
+};
+
+inline std::vector<TraceField> readHeaderTrace(const std::string& log)
+{
+  std::vector<TraceField> fields;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+  {
+    const size_t tag = line.find("[trace_headers @ ");
+    const size_t equals = line.rfind(" = ");
+    if (tag == std::string::npos || equals == std::string::npos)
+    {
+      continue;
+    }
+    std::istringstream words(line.substr(line.find("] ", tag) + 2));
+    std::string position;
+    TraceField field;
+    words >> position >> field.name;
+    std::istringstream(line.substr(equals + 3)) >> field.value;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// The values of one syntax element in a header trace, in stream order.
+inline std::vector<long long> traceValues(const std::vector<TraceField>& trace, const std::string& name)
+{
+  std::vector<long long> values;
+  for (const TraceField& field : trace)
+  {
+    if (field.name == name)
+    {
+      values.push_back(field.value);
+    }
+  }
+  return values;
 }
 } // namespace kestrun_test

@@ -30,60 +30,18 @@ constexpr int WIDTH = 416;
 constexpr int HEIGHT = 240;
 constexpr int FRAMES = 3;
 
-// One "name = value" line of ffmpeg's header trace.
-struct TraceField
-{
-  std::string name;
-  long long value = 0;
-};
-
-std::vector<TraceField> readTrace(const std::string& log)
-{
-  std::vector<TraceField> fields;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-  {
-    const size_t tag = line.find("[trace_headers @ ");
-    const size_t equals = line.rfind(" = ");
-    if (tag == std::string::npos || equals == std::string::npos)
-    {
-      continue;
-    }
-    std::istringstream words(line.substr(line.find("] ", tag) + 2));
-    std::string position;
-    TraceField field;
-    words >> position >> field.name;
-    std::istringstream(line.substr(equals + 3)) >> field.value;
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-std::vector<long long> valuesOf(const std::vector<TraceField>& trace, const std::string& name)
-{
-  std::vector<long long> values;
-  for (const TraceField& field : trace)
-  {
-    if (field.name == name)
-    {
-      values.push_back(field.value);
-    }
-  }
-  return values;
-}
-
 // Payload types of the SEI messages, in stream order.
-std::vector<long long> payloadTypes(const std::vector<TraceField>& trace)
+std::vector<long long> payloadTypes(const std::vector<kestrun_test::TraceField>& trace)
 {
-  return valuesOf(trace, "last_payload_type_byte");
+  return kestrun_test::traceValues(trace, "last_payload_type_byte");
 }
 
 // The raw bytes of every message of the payload type that ffmpeg does not parse.
-std::vector<std::vector<uint8_t>> rawPayloads(const std::vector<TraceField>& trace, long long payloadType)
+std::vector<std::vector<uint8_t>> rawPayloads(const std::vector<kestrun_test::TraceField>& trace, long long payloadType)
 {
   std::vector<std::vector<uint8_t>> payloads;
   bool inside = false;
-  for (const TraceField& field : trace)
+  for (const kestrun_test::TraceField& field : trace)
   {
     if (field.name == "last_payload_type_byte")
     {
@@ -308,11 +266,11 @@ TEST(KestSeiTest, DecodersReproduceEncodesWithSeiMessagesAndTheTraceShowsThem)
         "/dev/null", "trace.log"));
     const std::string log = readWholeFile("trace.log");
     EXPECT_EQ(log.find("Failed to read unit"), std::string::npos) << log;
-    const std::vector<TraceField> trace = readTrace(log);
+    const std::vector<kestrun_test::TraceField> trace = kestrun_test::readHeaderTrace(log);
     EXPECT_EQ(payloadTypes(trace), g.payloadTypes);
     for (const auto& [name, values] : g.fields)
     {
-      EXPECT_EQ(valuesOf(trace, name), values) << name;
+      EXPECT_EQ(kestrun_test::traceValues(trace, name), values) << name;
     }
     for (const auto& [type, payloads] : g.raw)
     {

@@ -222,12 +222,110 @@ TEST(TEncTopParameterSetsTest, SequenceRangeExtensionAndVui)
   EXPECT_EQ(vps.getVPS()->getNumHrdParameters(), 0u);
 }
 
-TEST(TEncTopParameterSetsTest, HrdSettingsAreRefused)
+TEST(TEncTopParameterSetsTest, HrdParametersFollowTheRateAndCpbSize)
 {
-  TEncCfg cfg = baseConfiguration();
-  cfg.setSEIPictureTiming(true);
-  TComSPS sps;
-  EXPECT_EXIT(TEncTop::setUpSPS(cfg, sps), testing::ExitedWithCode(1), "Assertion failed");
+  struct Case
+  {
+    const char* what;
+    int frameRate, targetBitrate;
+    uint32_t cpbSize;
+    int intraPeriod;
+    SliceConstraint sliceMode;
+    uint32_t unitsInTick, timeScale;
+    bool rateKnown;
+    uint32_t bitRateScale, bitRateValueMinus1, cpbSizeScale, cpbSizeValueMinus1, delayLengthMinus1;
+    bool subPicture;
+  };
+  // 1000000 = 15625 << 6, 500000 = 15625 << 5, 24576 = 3 << 13, 4096 = 1 << 12.
+  const Case cases[] = {
+      {"30 Hz, six trailing zero bits", 30, 1000000, 500000, 1, NO_SLICES, 900900, 27000000, true, 0, 15624, 1, 15624,
+       5, false},
+      {"other rate, large scales, slices", 29, 24576, 4096, 0, FIXED_NUMBER_OF_CTU, 1001, 60000, true, 7, 2, 8, 0, 9,
+       true},
+      {"25 Hz, no target rate", 25, 0, 1000, -1, NO_SLICES, 1080000, 27000000, false, 0, 0, 0, 61, 5, false},
+      {"rate below one scale unit", 60, 32, 16, 8, NO_SLICES, 450450, 27000000, true, 0, 0, 0, 0, 5, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TEncCfg cfg = baseConfiguration();
+    cfg.setVuiParametersPresent(true);
+    cfg.setSEIPictureTiming(true);
+    cfg.setFrameRate(c.frameRate);
+    cfg.setTargetBitrate(c.targetBitrate);
+    cfg.setRCCpbSize(c.cpbSize);
+    cfg.setIntraPeriod(c.intraPeriod);
+    cfg.setSliceMode(c.sliceMode);
+    TComSPS sps;
+    TEncTop::setUpSPS(cfg, sps);
+    const TComVUI& vui = sps.getVuiParameters();
+    EXPECT_TRUE(vui.getHrdParametersPresentFlag());
+    EXPECT_TRUE(vui.getTimingInfo().getTimingInfoPresentFlag());
+    EXPECT_EQ(vui.getTimingInfo().getNumUnitsInTick(), c.unitsInTick);
+    EXPECT_EQ(vui.getTimingInfo().getTimeScale(), c.timeScale);
+    const TComHRD& hrd = vui.getHrdParameters();
+    EXPECT_EQ(hrd.getNalHrdParametersPresentFlag(), c.rateKnown);
+    EXPECT_EQ(hrd.getVclHrdParametersPresentFlag(), c.rateKnown);
+    EXPECT_EQ(hrd.getBitRateScale(), c.bitRateScale);
+    EXPECT_EQ(hrd.getCpbSizeScale(), c.cpbSizeScale);
+    EXPECT_EQ(hrd.getDuCpbSizeScale(), 6u);
+    EXPECT_EQ(hrd.getInitialCpbRemovalDelayLengthMinus1(), 15u);
+    EXPECT_EQ(hrd.getCpbRemovalDelayLengthMinus1(), c.delayLengthMinus1);
+    EXPECT_EQ(hrd.getDpbOutputDelayLengthMinus1(), c.delayLengthMinus1);
+    EXPECT_EQ(hrd.getSubPicCpbParamsPresentFlag(), c.subPicture);
+    EXPECT_EQ(hrd.getSubPicCpbParamsInPicTimingSEIFlag(), c.subPicture);
+    if (c.subPicture)
+    {
+      EXPECT_EQ(hrd.getTickDivisorMinus2(), 98u);
+      EXPECT_EQ(hrd.getDuCpbRemovalDelayLengthMinus1(), 7u);
+      EXPECT_EQ(hrd.getDpbOutputDelayDuLengthMinus1(), 12u);
+    }
+    for (int layer : {0, int(MAX_TLAYER) - 1})
+    {
+      EXPECT_TRUE(hrd.getFixedPicRateFlag(layer));
+      EXPECT_EQ(hrd.getCpbCntMinus1(layer), 0u);
+      for (int kind : {0, 1})
+      {
+        EXPECT_EQ(hrd.getBitRateValueMinus1(layer, 0, kind), c.bitRateValueMinus1);
+        EXPECT_EQ(hrd.getCpbSizeValueMinus1(layer, 0, kind), c.cpbSizeValueMinus1);
+        // The decoding-unit values take each other's numbers.
+        EXPECT_EQ(hrd.getDuCpbSizeValueMinus1(layer, 0, kind), c.bitRateValueMinus1);
+        EXPECT_EQ(hrd.getDuBitRateValueMinus1(layer, 0, kind), c.cpbSizeValueMinus1);
+      }
+    }
+  }
+}
+
+TEST(TEncTopParameterSetsTest, HrdSetUpNeedsTimingMessagesAndVuiOrCpbSaturation)
+{
+  struct Case
+  {
+    const char* what;
+    bool vui, bufferingPeriod, pictureTiming, cpbSaturation;
+    bool hrdPresent, timingSet;
+  };
+  const Case cases[] = {
+      {"buffering period alone flags HRD without filling it", true, true, false, false, true, false},
+      {"picture timing without VUI", false, false, true, false, true, false},
+      {"CPB saturation fills HRD without flagging it", false, false, false, true, false, true},
+      {"picture timing with VUI", true, false, true, false, true, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TEncCfg cfg = baseConfiguration();
+    cfg.setVuiParametersPresent(c.vui);
+    cfg.setSEIBufferingPeriod(c.bufferingPeriod);
+    cfg.setSEIPictureTiming(c.pictureTiming);
+    cfg.setRCCpbSaturation(c.cpbSaturation);
+    cfg.setTargetBitrate(64000);
+    cfg.setRCCpbSize(64000);
+    TComSPS sps;
+    TEncTop::setUpSPS(cfg, sps);
+    EXPECT_EQ(sps.getVuiParameters().getHrdParametersPresentFlag(), c.hrdPresent);
+    EXPECT_EQ(sps.getVuiParameters().getTimingInfo().getTimingInfoPresentFlag(), c.timingSet);
+    EXPECT_EQ(sps.getVuiParameters().getHrdParameters().getNalHrdParametersPresentFlag(), c.timingSet);
+  }
 }
 
 TEST(TEncTopParameterSetsTest, TileLayoutMustFitThePicture)
