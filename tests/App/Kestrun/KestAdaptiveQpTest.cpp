@@ -60,8 +60,7 @@ TEST(KestAdaptiveQpTest, DecodersReproduceTheReconstructionOfAdaptiveQpEncodes)
        "yuv420p10le"},
   };
   ScopedWorkDir work;
-  ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
-  std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));
 
   for (const AdaptiveQpCase& c : cases)
   {

@@ -119,8 +119,7 @@ TEST(KestDeblockingMetricTest, DecodersReproduceTheReconstructionAndVerifyTheHas
       GTEST_SKIP() << "needs the shared test sequence " << source;
 
     ScopedWorkDir work;
-    ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
-    std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+    ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));
 
     const kestrun_test::ProcessResult run = runKestrun(encoderArgs(c, true, "rec.yuv"), work.path());
     ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;

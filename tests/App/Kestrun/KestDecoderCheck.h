@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ inline bool onPath(const std::string& tool)
 inline bool haveDecoderTools()
 {
   return onPath("xz") && onPath("libde265-dec265") && onPath("ffmpeg");
+}
+
+// The first frames of a 4:2:0 8-bit sequence packed with xz, unpacked to file.
+inline bool unpackPictures(const std::filesystem::path& source, int width, int height, int frames,
+                           const std::string& file)
+{
+  if (!runChildProcess({"xz", "-dc", source.string()}, file))
+    return false;
+  std::filesystem::resize_file(file, size_t(width) * size_t(height) * 3 / 2 * size_t(frames));
+  return true;
 }
 
 // In the current folder: libde265-dec265 and ffmpeg both decode the stream to exactly the

@@ -145,8 +145,7 @@ TEST(KestHrdTest, DecodersReproduceEncodesWithHrdTimingAndTheTraceShowsIt)
   };
 
   ScopedWorkDir work;
-  ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
-  std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));
 
   for (const HrdVariant& v : variants)
   {

@@ -66,8 +66,7 @@ TEST(KestRateControlTest, RateControlledIntraEncodesDecodeExactlyAndMeetTheirTar
       {"forced intra QP", 400000, {"--InitialQP=30", "--RCForceIntraQP=1"}, "I-SLICE, nQP 30 QP 30 )", false},
   };
   ScopedWorkDir work;
-  ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
-  std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));
 
   for (const RateControlCase& c : cases)
   {

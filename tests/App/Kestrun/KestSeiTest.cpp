@@ -245,8 +245,7 @@ TEST(KestSeiTest, DecodersReproduceEncodesWithSeiMessagesAndTheTraceShowsThem)
   };
 
   ScopedWorkDir work;
-  ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "input.yuv"));
-  std::filesystem::resize_file("input.yuv", size_t(WIDTH) * HEIGHT * 3 / 2 * FRAMES);
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));
   std::ofstream("cri_1.txt") << colourRemapFile;
 
   for (const SeiGroup& g : groups)
