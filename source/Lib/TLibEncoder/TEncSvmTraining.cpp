@@ -3,6 +3,7 @@
 #include "TEncChildProcess.h"
 #include "TEncSvmModel.h"
 #include "TEncSvmState.h"
+#include "TEncSvmTrainingFolder.h"
 
 #include <cstdio>
 #include <iostream>
@@ -23,7 +24,7 @@ const char* const SCALED_SAMPLES_FILE = "ONresult-scale.txt";
 
 std::string depthFile(const char* stem, int depth)
 {
-  return stem + std::to_string(depth) + ".txt";
+  return svmTrainingFile(stem + std::to_string(depth) + ".txt");
 }
 
 std::string toolPath(const std::string& toolDir, const char* tool)
@@ -43,13 +44,14 @@ bool trainDepth(const DepthTraining& t, const std::string& toolDir)
   const std::string samples = depthFile("ONTrain_result_", t.depth);
   const std::string ranges = depthFile("ONscale-para", t.depth);
   const std::string model = depthFile("ONmodel", t.depth);
-  if (!runChildProcess({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, SCALED_SAMPLES_FILE))
+  const std::string scaled = svmTrainingFile(SCALED_SAMPLES_FILE);
+  if (!runChildProcess({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, scaled))
   {
     warnFailedDepth(t.depth, "svm-scale");
     return false;
   }
   if (!runChildProcess({toolPath(toolDir, "svm-train"), "-h", "0", "-c", "100", "-w-1", "1", "-w1", t.splitWeight,
-                        SCALED_SAMPLES_FILE, model}))
+                        scaled, model}))
   {
     warnFailedDepth(t.depth, "svm-train");
     return false;
@@ -79,7 +81,7 @@ void trainOnlineSvms(const std::string& toolDir)
       std::fclose(g_trainingSampleFiles[depth]);
       g_trainingSampleFiles[depth] = nullptr;
     }
-    // Outputs of an earlier run must never pass for this run's.
+    // Outputs of an earlier call must never pass for this call's.
     std::remove(depthFile("ONscale-para", depth).c_str());
     std::remove(depthFile("ONmodel", depth).c_str());
   }

@@ -14,5 +14,5 @@ extern bool g_onlineSvmTrainingDone;
 // with a warning on standard error; the encode goes on.
 bool trainOnlineSvmsIfDue(uint32_t poc, const std::string& toolDir);
 
-// The step itself, with the files in the working directory.
+// The step itself, with the files in the run's training folder (TEncSvmTrainingFolder.h).
 void trainOnlineSvms(const std::string& toolDir);

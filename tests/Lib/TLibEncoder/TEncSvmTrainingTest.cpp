@@ -1,6 +1,7 @@
 #include "TLibEncoder/TEncChildProcess.h"
 #include "TLibEncoder/TEncSvmState.h"
 #include "TLibEncoder/TEncSvmTraining.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/ScopedWorkDir.h"
 
@@ -27,7 +28,7 @@ void writeSampleFiles(bool oneClass = false)
 {
   for (int d = 0; d < SVM_NUM_DEPTHS; d++)
   {
-    std::ofstream out("ONTrain_result_" + std::to_string(d) + ".txt");
+    std::ofstream out(svmTrainingFile("ONTrain_result_" + std::to_string(d) + ".txt"));
     for (int i = 0; i < 40; i++)
     {
       const int label = oneClass || i % 2 ? 1 : -1;
@@ -65,11 +66,13 @@ protected:
   {
     if (!toolsInstalled())
       GTEST_SKIP() << "svm-scale and svm-train are not installed";
+    ASSERT_TRUE(createSvmTrainingFolder());
   }
   void TearDown() override
   {
     for (svm_model*& m : g_onlineSvmModels)
       svm_free_and_destroy_model(&m);
+    removeSvmTrainingFolder();
   }
   ScopedWorkDir m_dir;
 };
@@ -78,7 +81,7 @@ protected:
 TEST_F(SvmTrainingTest, TrainsAndLoadsOneMachinePerDepth)
 {
   writeSampleFiles();
-  std::ofstream("ONmodel1.txt") << "stale model of an earlier run\n";
+  std::ofstream(svmTrainingFile("ONmodel1.txt")) << "stale model of an earlier run\n";
   g_trainingSampleFiles[0] = std::fopen("sample-being-written.txt", "w");
   const std::string err = stderrOf([] { trainOnlineSvms(""); });
   EXPECT_EQ(err, "");
@@ -103,11 +106,11 @@ TEST_F(SvmTrainingTest, FailedDepthsKeepTheirOfflineMachinesOnly)
       {"exit 3", "exec svm-train \"$@\"", "failed (svm-scale)"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 1;; esac; exec svm-train \"$@\"",
        "failed (svm-train)"},
-      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) : > ONmodel2.txt; exit 0;; esac; exec svm-train \"$@\"",
+      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) for m; do :; done; : > \"$m\"; exit 0;; esac; exec svm-train \"$@\"",
        "failed (model file)"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 0;; esac; exec svm-train \"$@\"",
        "failed (model file)"},
-      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > ONscale-para2.txt;; esac; exit $s",
+      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > \"$2\";; esac; exit $s",
        "exec svm-train \"$@\"", "failed (range file)"},
   };
   for (const auto& c : cases)
