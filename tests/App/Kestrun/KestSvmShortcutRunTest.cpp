@@ -96,6 +96,7 @@ TEST_F(KestSvmShortcutRunTest, ConcurrentRunsInOneFolderGiveTheirOwnStreamsAndLe
     ASSERT_NO_FATAL_FAILURE(unpack(encodes[i], (run / yuv).string()));
     const ProcessResult result = runKestrun(shortcutArgs(encodes[i], yuv, "alone.265"), run);
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("optimization finished"), std::string::npos) << result.out;
     alone[i] = readWholeFile(run / "alone.265");
     ASSERT_FALSE(alone[i].empty());
   }
