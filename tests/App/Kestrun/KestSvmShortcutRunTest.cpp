@@ -1,15 +1,19 @@
 // Whole shortcut-on runs of the program: the online training files live in a private folder per
 // run in the system temp folder, so runs side by side in one working directory give exactly the
 // streams they give alone, and nothing of the training is left behind, also after an error exit.
+// At 8 bits the streams and feature dumps stay those of the shipped models before the features
+// were made independent of the bit depth.
 #include "KestrunProcess.h"
 
 #include "support/ScopedWorkDir.h"
 #include "support/TestData.h"
 
 #include "TLibEncoder/TEncChildProcess.h"
+#include "TLibEncoder/TEncMD5.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -45,6 +49,22 @@ std::vector<std::string> shortcutArgs(const Encode& e, const std::string& yuv, c
   std::vector<std::string> args = intraEncodeArgs(yuv, e.width, e.height, e.frames, e.qp, stream, "");
   args.insert(args.end(), {"--SVMFastIntra=1", "--SVMModelDir=" + (sourceDir() / "models").string()});
   return args;
+}
+
+std::string md5Of(const std::string& bytes)
+{
+  MD5 md5;
+  md5.update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  uint8_t digest[MD5_DIGEST_LENGTH];
+  md5.finalize(digest);
+  std::string hex;
+  for (const uint8_t b : digest)
+  {
+    char pair[3];
+    std::snprintf(pair, sizeof(pair), "%02x", b);
+    hex += pair;
+  }
+  return hex;
 }
 
 std::set<std::string> filesIn(const fs::path& dir)
@@ -133,4 +153,43 @@ TEST_F(KestSvmShortcutRunTest, AnErrorExitRemovesTheTrainingFolder)
   EXPECT_NE(result.err.find("failed to open bitstream file"), std::string::npos) << result.err;
   EXPECT_TRUE(filesIn(m_tmp).empty());
   EXPECT_EQ(filesIn(m_workDir.path()), (std::set<std::string>{"in.yuv", "tmp"}));
+}
+
+// Streams (and feature dumps) of commit 6fbf2c8 with the models shipped then: the shortcut with
+// its training and online pictures, and the full search writing the feature dump.
+TEST_F(KestSvmShortcutRunTest, EightBitStreamsAndFeatureDumpsAreUnchanged)
+{
+  struct Case
+  {
+    Encode encode;
+    bool dump; // full search with SVMFeatureDumpFile, else the shortcut
+    const char* streamMd5;
+    const char* dumpMd5;
+  };
+  const Case cases[] = {
+      {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 6, 22}, false, "09641167677b7c3e0a9c137be9324224", ""},
+      {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 6, 37}, false, "7c28b587b0cfb8a60860facd096fe9e4", ""},
+      {{"meadow_416x240_30fps_16f.yuv.xz", 416, 240, 6, 27}, false, "a0baf52fd942c2e4b6e7723262fb4567", ""},
+      {{"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 6, 32}, false, "d0815f79976d2f0f2ca9d654ae5cea4c", ""},
+      {{"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 4, 32}, false, "48919721cc91adf7d96bbfd0dc63c5e9", ""},
+      {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 2, 32}, true, "6662f49df51c9bf488a5fdadb2be4b7d",
+       "2f3bba31f9853d6c15dc9cc1cd5c7203"},
+      {{"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 1, 22}, true, "6dcedaf4a4bcfd7aefcffed2e0332399",
+       "79747a444de8b1c0a3f7fca3510fdd58"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.encode.sequence) + " QP " + std::to_string(c.encode.qp) + (c.dump ? " dump" : ""));
+    ASSERT_NO_FATAL_FAILURE(unpack(c.encode, (m_workDir.path() / "in.yuv").string()));
+    std::vector<std::string> args = shortcutArgs(c.encode, "in.yuv", "s.265");
+    if (c.dump)
+      args.insert(args.end(), {"--SVMFastIntra=0", "--SVMFeatureDumpFile=dump.txt"});
+    const ProcessResult result = runKestrun(args, m_workDir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(md5Of(readWholeFile(m_workDir.path() / "s.265")), c.streamMd5);
+    if (c.dump)
+    {
+      EXPECT_EQ(md5Of(readWholeFile(m_workDir.path() / "dump.txt")), c.dumpMd5);
+    }
+  }
 }
