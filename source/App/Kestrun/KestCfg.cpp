@@ -2,24 +2,20 @@
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
-#include <fstream>
 #include <string>
 
 using namespace qon::program_options_lite;
 
 namespace
 {
-// A configuration file that cannot be opened is an error whatever WarnUnknowParameter says.
+// A configuration file that cannot be read whole is an error whatever WarnUnknowParameter says.
 void readConfigurationFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter,
                            KestRawOptions& raw)
 {
-  if (!std::ifstream(fileName))
+  if (!readConfigFile(table, fileName, reporter))
   {
-    reporter.reportError(fileName) << "Failed to open config file\n";
     raw.configFileMissing = true;
-    return;
   }
-  readConfigFile(table, fileName, reporter);
 }
 } // namespace
 
