@@ -85,7 +85,7 @@ bool KestCfg::xCheckValueRanges() const
             std::to_string(m_iOutputBitDepthC));
 
   // QPs: a slice QP offset beyond the QP range only costs time; the range gives the bound.
-  const int qpBdOffset = 6 * (std::max(m_iInternalBitDepth, 8) - 8);
+  const int qpBdOffset = 6 * (std::clamp(m_iInternalBitDepth, 8, MAX_BIT_DEPTH) - 8);
   checkRange("DeltaQpRD", m_uiDeltaQpRD, 0, 51 + qpBdOffset);
 
   // Lambda scaling: 0 is allowed (rate ignored); negative, huge or not-a-number values are not.
@@ -117,6 +117,8 @@ bool KestCfg::xCheckValueRanges() const
         "MaxCUChromaQpAdjustmentDepth (CU chroma QP adjustment) can only be used in the RExt profiles; set it below 0");
   check(rextProfile && m_iMaxCUChromaQpAdjustmentDepth > int64_t{m_uiMaxPartitionDepth} - 1,
         "MaxCUChromaQpAdjustmentDepth must not exceed the maximum coding unit depth (MaxPartitionDepth - 1)");
+  check(m_uiTransformSkipLog2MaxSize > m_uiQuadtreeTULog2MaxSize,
+        "TransformSkipLog2MaxSize must not be greater than QuadtreeTULog2MaxSize");
   const int ctuLog2Size = log2Floor(m_uiMaxCUWidth);
   check(m_uiLog2ParallelMergeLevel >= 2 && int64_t{m_uiLog2ParallelMergeLevel} > ctuLog2Size,
         "Log2ParallelMergeLevel must not be greater than log2 of the CTU size (" + std::to_string(ctuLog2Size) +
@@ -148,7 +150,7 @@ bool KestCfg::xCheckValueRanges() const
       checkRange("ChromaSampleLocTypeTopField", m_iChromaSampleLocTypeTopField, 0, 5);
       checkRange("ChromaSampleLocTypeBottomField", m_iChromaSampleLocTypeBottomField, 0, 5);
     }
-    if (m_bDefaultDisplayWindowFlag)
+    // The encoder signals the default display window whenever VUI is on.
     {
       const int64_t left = m_iDefDispWinLeftOffset;
       const int64_t right = m_iDefDispWinRightOffset;
