@@ -229,10 +229,10 @@ void KestCfg::checkParameters()
         "MSB-extended bit depth for chroma channel (--MSBExtendedBitDepthC) must be greater than or equal to input bit "
         "depth for chroma channel (--InputBitDepthC)");
   check(m_log2SaoOffsetScale[CHANNEL_LUMA] < 0 ||
-            m_log2SaoOffsetScale[CHANNEL_LUMA] > std::max(0, m_iInternalBitDepth - 10),
+            m_log2SaoOffsetScale[CHANNEL_LUMA] > std::max(int64_t{0}, int64_t{m_iInternalBitDepth} - 10),
         "SaoLumaOffsetBitShift must be in the range of 0 to InternalBitDepth-10, inclusive");
   check(m_log2SaoOffsetScale[CHANNEL_CHROMA] < 0 ||
-            m_log2SaoOffsetScale[CHANNEL_CHROMA] > std::max(0, m_iInternalBitDepthC - 10),
+            m_log2SaoOffsetScale[CHANNEL_CHROMA] > std::max(int64_t{0}, int64_t{m_iInternalBitDepthC} - 10),
         "SaoChromaOffsetBitShift must be in the range of 0 to InternalBitDepthC-10, inclusive");
   check(!formatValid, "ChromaFormatIDC must be either 400, 420, 422 or 444");
   check(m_inputColourSpaceConversion >= NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS,

@@ -2,6 +2,7 @@
 
 #include "TEncChildProcess.h"
 #include "TEncSvmModel.h"
+#include "TEncSvmModelCheck.h"
 #include "TEncSvmState.h"
 #include "TEncSvmTrainingFolder.h"
 
@@ -104,10 +105,17 @@ bool trainDepth(const DepthTraining& t, const std::string& toolDir)
     warnFailedDepth(t.depth, "svm-train", lastToolOutputLine());
     return false;
   }
-  if (!readSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[t.depth],
+  std::string problem;
+  if (!checkSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, problem) ||
+      !readSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[t.depth],
                         g_onlineFeaturePresent[t.depth]))
   {
-    warnFailedDepth(t.depth, "range file");
+    warnFailedDepth(t.depth, "range file", problem);
+    return false;
+  }
+  if (!checkSvmModelFile(model, SVM_NUM_ONLINE_FEATURES, problem))
+  {
+    warnFailedDepth(t.depth, "model file", problem);
     return false;
   }
   g_onlineSvmModels[t.depth] = loadValidSvmModel(model);

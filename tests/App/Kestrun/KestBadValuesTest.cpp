@@ -53,6 +53,7 @@ void expectRefused(const BadValueCase& c)
   EXPECT_EQ(result.exitStatus, 1) << label << output;
   EXPECT_NE(output.find(c.message), std::string::npos) << label << "\n" << output;
   EXPECT_EQ(output.find("Assertion failed"), std::string::npos) << label << output;
+  EXPECT_EQ(output.find("runtime error"), std::string::npos) << label << output;
   EXPECT_FALSE(std::filesystem::exists("str.bin")) << label;
   std::filesystem::remove("str.bin");
 }
