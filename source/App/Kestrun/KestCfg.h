@@ -323,6 +323,7 @@ public:
   std::string m_strSVMModelDir;
   std::string m_strSVMFeatureDumpFile;
   std::string m_strSVMToolDir;
+  int m_iSVMToolTimeout = 120; // seconds
 
   // Active parameter sets SEI
   int m_iSEIActiveParameterSets = 0;

@@ -111,6 +111,8 @@ bool KestCfg::xCheckValueRanges() const
           "The QP factor of Frame" + std::to_string(i + 1) + modifierRange);
   }
 
+  checkRange("SVMToolTimeout", m_iSVMToolTimeout, 1, INT32_MAX);
+
   // Tools outside the profiles that carry them, and values beyond their syntax element.
   const bool rextProfile = m_profile == Profile::MAINREXT || m_profile == Profile::HIGHTHROUGHPUTREXT;
   check(!rextProfile && m_iMaxCUChromaQpAdjustmentDepth >= 0,

@@ -3,10 +3,12 @@
 #include "Kestrun/KestSvmStartup.h"
 #include "Kestrun/KestTop.h"
 #include "TLibEncoder/TEncSvmFeatures.h"
+#include "TLibEncoder/TEncSvmTraining.h"
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +40,9 @@ void printCompilerTag()
 
 int main(int argc, char* argv[])
 {
+  // Past a file-size limit a write fails (and the run ends with an error, removing its partial
+  // outputs) instead of the signal ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto top = std::make_unique<KestTop>();
 
   std::printf("\n");
@@ -62,6 +67,7 @@ int main(int argc, char* argv[])
   }
 
   printCompileTimeSwitches();
+  g_svmToolTimeoutSeconds = top->m_iSVMToolTimeout;
   top->refuseOutputsNamingTheInput();
   if (top->m_bSVMFastIntra && !startSvmFastIntra(top->m_strSVMModelDir))
   {
