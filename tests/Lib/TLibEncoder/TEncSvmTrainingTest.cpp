@@ -3,6 +3,7 @@
 #include "TLibEncoder/TEncSvmTraining.h"
 
 #include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
 
 #include <libsvm/svm.h>
 
@@ -17,11 +18,6 @@
 
 namespace
 {
-bool toolsInstalled()
-{
-  return runChildProcess({"sh", "-c", "command -v svm-scale && command -v svm-train"}, "/dev/null");
-}
-
 // Sample files as the sample writer leaves them: two classes per depth (one when oneClass).
 void writeSampleFiles(bool oneClass = false)
 {
@@ -63,8 +59,7 @@ class SvmTrainingTest : public testing::Test
 protected:
   void SetUp() override
   {
-    if (!toolsInstalled())
-      GTEST_SKIP() << "svm-scale and svm-train are not installed";
+    KEST_REQUIRE(onPath("svm-scale") && onPath("svm-train"), "svm-scale or svm-train (libsvm-tools) on PATH");
   }
   void TearDown() override
   {
