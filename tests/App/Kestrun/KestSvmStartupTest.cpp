@@ -142,7 +142,11 @@ TEST_F(KestSvmStartupTest, AnyMissingOrInvalidFileIsAnErrorBeforeASampleFileIsCr
     }
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startSvmFastIntra("models")) << c.file;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.message) + "Can not load models\n") << c.file;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(c.message) +
+                  "Can not load models\nHint: name the folder of the models with --SVMModelDir, or code without the "
+                  "learned intra shortcut with --SVMFastIntra=0\n")
+        << c.file;
     EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path())) << c.file;
     EXPECT_EQ(g_numTrainingPictures, 0) << c.file;
     releaseSvmFastIntra();
