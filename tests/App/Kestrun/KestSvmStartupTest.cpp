@@ -1,11 +1,13 @@
 #include "Kestrun/KestSvmStartup.h"
 
 #include "TLibEncoder/TEncSvmState.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/ScopedWorkDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,6 +61,33 @@ bool anyTrainingSampleFile(const fs::path& dir)
   return false;
 }
 
+// TMPDIR names `dir` while the object lives (unset when `dir` is empty).
+class ScopedTmpDir
+{
+public:
+  explicit ScopedTmpDir(const fs::path& dir)
+  {
+    if (const char* previous = std::getenv("TMPDIR"))
+      m_previous = previous;
+    if (dir.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~ScopedTmpDir()
+  {
+    if (m_previous.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", m_previous.c_str(), 1);
+  }
+  ScopedTmpDir(const ScopedTmpDir&) = delete;
+  ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+
+private:
+  std::string m_previous;
+};
+
 class KestSvmStartupTest : public testing::Test
 {
 protected:
@@ -95,13 +124,14 @@ TEST_F(KestSvmStartupTest, LoadsRangesAndModelsFromTheModelDirectoryAndOpensTheS
         EXPECT_EQ(g_offlineFeatureRange[depth][k][1], 10 * (k + 1) + depth);
       }
     }
-    // The sample files belong to the working directory, wherever the models are.
-    EXPECT_TRUE(anyTrainingSampleFile(m_workDir.path()));
-    if (!modelDir.empty())
-    {
-      EXPECT_FALSE(anyTrainingSampleFile(dir));
-    }
+    // The sample files belong to the run's private folder, wherever the models are.
+    EXPECT_TRUE(anyTrainingSampleFile(svmTrainingFolder()));
+    EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path()));
+    EXPECT_FALSE(anyTrainingSampleFile(dir));
+    const fs::path folder = svmTrainingFolder();
     releaseSvmFastIntra();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(svmTrainingFolder(), "");
     for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
     {
       EXPECT_EQ(g_offlineSvmModels[depth][0], nullptr);
@@ -148,17 +178,45 @@ TEST_F(KestSvmStartupTest, AnyMissingOrInvalidFileIsAnErrorBeforeASampleFileIsCr
                   "learned intra shortcut with --SVMFastIntra=0\n")
         << c.file;
     EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path())) << c.file;
+    EXPECT_EQ(svmTrainingFolder(), "") << c.file;
     EXPECT_EQ(g_numTrainingPictures, 0) << c.file;
     releaseSvmFastIntra();
   }
 }
 
-TEST_F(KestSvmStartupTest, ASampleFileThatCannotBeCreatedIsAnError)
+TEST_F(KestSvmStartupTest, TheTrainingFolderIsPrivateUniqueAndInTheSystemTempFolder)
 {
   writeOfflineFiles(m_workDir.path());
-  fs::create_directory(m_workDir.path() / "ONTrain_result_2.txt");
+  const fs::path tmp = m_workDir.path() / "tmp";
+  fs::create_directory(tmp);
+  {
+    const ScopedTmpDir tmpDir(tmp);
+    ASSERT_TRUE(startSvmFastIntra(""));
+  }
+  const fs::path first = svmTrainingFolder();
+  EXPECT_EQ(first.parent_path(), tmp);
+  EXPECT_EQ(first.filename().string().rfind("kestrun-svm-", 0), 0u) << first;
+  EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_all);
+  releaseSvmFastIntra();
+
+  // Without TMPDIR: /tmp.
+  {
+    const ScopedTmpDir tmpDir("");
+    ASSERT_TRUE(startSvmFastIntra(""));
+  }
+  EXPECT_EQ(fs::path(svmTrainingFolder()).parent_path(), "/tmp");
+  releaseSvmFastIntra();
+}
+
+TEST_F(KestSvmStartupTest, ATrainingFolderThatCannotBeCreatedIsAnError)
+{
+  writeOfflineFiles(m_workDir.path());
+  const fs::path missing = m_workDir.path() / "no-such-folder";
+  const ScopedTmpDir tmpDir(missing);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(startSvmFastIntra(""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error: cannot create the training-sample file ONTrain_result_2.txt\n");
+            "Error: cannot create the online training folder in " + missing.string() + ": No such file or directory\n");
+  EXPECT_EQ(svmTrainingFolder(), "");
+  EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path()));
 }
