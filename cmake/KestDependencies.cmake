@@ -4,15 +4,14 @@
 # kest_require_library(<target> <header> <library> <package>): an imported target for a library
 # with its header, or a configure error naming the package.
 function(kest_require_library target header library package)
-  string(MAKE_C_IDENTIFIER "${target}" id)
-  find_path(KEST_${id}_INCLUDE_DIR ${header})
-  find_library(KEST_${id}_LIBRARY ${library})
-  if(NOT KEST_${id}_INCLUDE_DIR OR NOT KEST_${id}_LIBRARY)
+  find_path(KEST_${library}_INCLUDE_DIR ${header})
+  find_library(KEST_${library}_LIBRARY ${library})
+  if(NOT KEST_${library}_INCLUDE_DIR OR NOT KEST_${library}_LIBRARY)
     message(FATAL_ERROR "${header} or the ${library} library not found: install the Debian package ${package}")
   endif()
   add_library(${target} INTERFACE IMPORTED)
-  target_include_directories(${target} INTERFACE ${KEST_${id}_INCLUDE_DIR})
-  target_link_libraries(${target} INTERFACE ${KEST_${id}_LIBRARY})
+  target_include_directories(${target} INTERFACE ${KEST_${library}_INCLUDE_DIR})
+  target_link_libraries(${target} INTERFACE ${KEST_${library}_LIBRARY})
 endfunction()
 
 kest_require_library(Kest::md md5.h md libmd-dev)
@@ -24,7 +23,7 @@ function(kest_test_prerequisite_missing text)
   if(KEST_REQUIRE_TEST_TOOLS)
     message(FATAL_ERROR "${text}")
   endif()
-  message(WARNING "${text}. The tests that need it skip.")
+  message(WARNING "${text}. The tests that need what is missing skip.")
 endfunction()
 
 # kest_check_test_tools(<program>=<package>...): the programs the tests start from PATH.
