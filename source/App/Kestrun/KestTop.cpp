@@ -210,8 +210,8 @@ void KestTop::openFilesAndCreateEncoder()
   warnIfNotWholePictures(*this, m_strInputFile,
                          m_cInputYuvFile.pictureFileBytes(fileWidth, fileHeight, m_inputChromaFormat), fileWidth,
                          fileHeight);
-  m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), m_iSourceWidth - m_iHorizontalPadding,
-                               m_iSourceHeight - m_iVerticalPadding, m_inputChromaFormat);
+  m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), fileWidth, m_iSourceHeight - m_iVerticalPadding,
+                               m_inputChromaFormat);
   if (!m_strReconFile.empty())
   {
     const int outputBitDepths[NUM_CHANNEL_TYPES] = {m_iOutputBitDepth, m_iOutputBitDepthC};

@@ -289,7 +289,8 @@ std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormat
   for (uint32_t c = 0; c < validComponentCount(fileFormat); c++)
   {
     const ColourComponent comp = ColourComponent(c);
-    samples += std::streamoff(width >> componentScaleX(comp, fileFormat)) * (height >> componentScaleY(comp, fileFormat));
+    samples +=
+        std::streamoff(width >> componentScaleX(comp, fileFormat)) * (height >> componentScaleY(comp, fileFormat));
   }
   return (xIsTwoBytes() ? 2 : 1) * samples;
 }

@@ -220,10 +220,7 @@ void fillRps(TComReferencePictureSet& rps, std::vector<std::pair<int, bool>> neg
 class TEncCavlcFfmpegTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    KEST_REQUIRE(onPath("ffmpeg"), "ffmpeg on PATH");
-  }
+  void SetUp() override { KEST_REQUIRE(onPath("ffmpeg"), "ffmpeg on PATH"); }
 
   // Writes the file, runs the parser and returns its trace; the run must succeed.
   std::vector<Field> trace(const AnnexBFile& file, const std::string& name)

@@ -88,8 +88,8 @@ class TEncCuDecisionTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    KEST_REQUIRE(!meadow().empty(), "test sequence " << testSequencePath("meadow_416x240_30fps_16f.yuv.xz")
-                                                       << " or xz on PATH");
+    KEST_REQUIRE(!meadow().empty(),
+                 "test sequence " << testSequencePath("meadow_416x240_30fps_16f.yuv.xz") << " or xz on PATH");
     g_numTrainingPictures = 0;
   }
   void TearDown() override { g_numTrainingPictures = 0; }
@@ -302,7 +302,8 @@ struct StreamCase
 
 void PrintTo(const StreamCase& c, std::ostream* os)
 {
-  *os << c.width << "x" << c.height << "_q" << c.qp << "_votes" << c.voteA << "_" << c.voteB << (c.usePcm ? "_pcm" : "");
+  *os << c.width << "x" << c.height << "_q" << c.qp << "_votes" << c.voteA << "_" << c.voteB
+      << (c.usePcm ? "_pcm" : "");
 }
 
 // One IDR picture without deblocking and SAO: parameter sets, slice header and the decided
