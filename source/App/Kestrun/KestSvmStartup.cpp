@@ -26,7 +26,7 @@ bool xReadRanges(const std::string& modelDir)
     std::string problem;
     if (std::filesystem::exists(path) && !checkSvmRangeFile(path, svmOfflineFeatureCount(depth), problem))
     {
-      std::fprintf(stderr, "Error: the SVM range file %s is unusable: %s\n", path.c_str(), problem.c_str());
+      std::fprintf(stderr, "Error: cannot read the SVM range file %s: %s\n", path.c_str(), problem.c_str());
       ok = false;
     }
     else if (!readSvmRangeFile(path, svmOfflineFeatureCount(depth), g_offlineFeatureRange[depth],
@@ -51,7 +51,7 @@ bool xLoadModels(const std::string& modelDir)
       std::string problem;
       if (std::filesystem::exists(path) && !checkSvmModelFile(path, svmOfflineFeatureCount(depth), problem))
       {
-        std::fprintf(stderr, "Error: the SVM model %s is unusable: %s\n", path.c_str(), problem.c_str());
+        std::fprintf(stderr, "Error: cannot load the SVM model %s: %s\n", path.c_str(), problem.c_str());
         ok = false;
         continue;
       }
