@@ -1,6 +1,7 @@
 // Values a user can type that the encoder cannot code: each ends, before any output is written,
 // with exit status 1 and an error naming the option, never a crash, an assertion or a stream
 // decoders reject.
+#include "KestDecoderCheck.h"
 #include "KestrunProcess.h"
 
 #include "support/ScopedWorkDir.h"
@@ -147,11 +148,15 @@ TEST(KestBadValuesTest, ValuesAtTheBoundsEncode)
       {"--OutputBitDepth=8", "--MaxDeltaQP=7", "--MaxCuDQPDepth=1"},
       {VUI, "--ChromaLocInfoPresent=1", "--ChromaSampleLocTypeTopField=5", "--ChromaSampleLocTypeBottomField=5"},
       {"--ConformanceWindowMode=3", "--ConfWinRight=56", "--ConfWinBottom=56"},
+      // An intra entry without active references still gives a PPS default decoders accept.
+      {"--Frame1=I 1 0 1 0 0 0 0 0 0 0"},
   };
+  ASSERT_TRUE(haveDecoderTools());
   for (const std::vector<std::string>& options : accepted)
   {
     const ProcessResult result = encodeWith(options);
     EXPECT_EQ(result.exitStatus, 0) << options.front() << result.out << result.err;
+    expectDecodersReproduce("str.bin", "rec.yuv", "yuv420p");
   }
 }
 
