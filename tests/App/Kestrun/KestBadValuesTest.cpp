@@ -113,6 +113,7 @@ const std::vector<BadValueCase> BAD_VALUES = {
      "Error parsing option \"SEITimeCodeSecondsValue\" with argument \"60\"."},
     {{"--SEIKneeFunctionInfo=1", "--SEIKneeFunctionNumKneePointsMinus1=999"},
      "Error: SEIKneeFunctionNumKneePointsMinus1 must be in the range 0 to 998"},
+    {{"--ConformanceWindowMode=1", "--InputChromaFormat=15"}, "Error: InputChromaFormatIDC must be either"},
     // Parsing.
     {{"-fs", "-1"}, "Error parsing option \"FrameSkip,-fs\" with argument \"-1\"."},
     // Crashes.
@@ -150,6 +151,8 @@ TEST(KestBadValuesTest, ValuesAtTheBoundsEncode)
       {"--ConformanceWindowMode=3", "--ConfWinRight=56", "--ConfWinBottom=56"},
       // An intra entry without active references still gives a PPS default decoders accept.
       {"--Frame1=I 1 0 1 0 0 0 0 0 0 0"},
+      // Wavefront rows longer than a quarter picture: min_spatial_segmentation_idc 0, not negative.
+      {VUI, "--BitstreamRestriction=1", "--WaveFrontSynchro=1"},
   };
   ASSERT_TRUE(haveDecoderTools());
   for (const std::vector<std::string>& options : accepted)
