@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -38,9 +39,15 @@ namespace
 #ifndef KEST_FUZZ_RUNS_PER_SHARD
 #define KEST_FUZZ_RUNS_PER_SHARD 100
 #endif
-constexpr int RUNS_PER_SHARD = KEST_FUZZ_RUNS_PER_SHARD;
 constexpr int SHARDS = 4;
-constexpr uint32_t FUZZ_SEED = 18;
+
+// KEST_FUZZ_SEED and KEST_FUZZ_RUNS (per shard) explore further from the command line; ctest
+// runs the fixed seed.
+int environmentNumber(const char* name, int fallback)
+{
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atoi(value) : fallback;
+}
 constexpr int RUN_TIMEOUT_SECONDS = 120; // generous for the sanitizer tree; a normal run takes well under a second
 constexpr int SIZE = 64;
 constexpr int FRAMES = 2;
@@ -210,6 +217,13 @@ void expectDecodable(const FuzzRun& run, const std::string& command)
                        "str.bin", "-f", "rawvideo", "-y", "ffmpeg.yuv"},
                       "/dev/null", "ffmpeg.log");
   const std::string ffmpegLog = readWholeFile("ffmpeg.log");
+  // ffmpeg's decoder does not support luma and chroma of different bit depths (valid in the
+  // range extensions): dec265 alone checks those streams.
+  if (ffmpegLog.find("is different from chroma bit depth") != std::string::npos &&
+      ffmpegLog.find("this is unsupported") != std::string::npos)
+  {
+    return;
+  }
   ASSERT_TRUE(ffmpegDecoded) << command << "\n" << ffmpegLog.substr(ffmpegLog.size() > 3000 ? ffmpegLog.size() - 3000 : 0);
   EXPECT_EQ(ffmpegLog.find("ismatching checksum"), std::string::npos) << command;
   if (!run.comparable)
@@ -267,10 +281,12 @@ TEST_P(KestrunFuzzTest, RandomOptionValuesGiveADecodableStreamOrAnError)
   const std::vector<std::string> names = fuzzedOptionNames();
   ASSERT_GT(names.size(), 250u);
 
-  std::mt19937 random(FUZZ_SEED * 1000 + uint32_t(GetParam()));
+  const uint32_t seed = uint32_t(environmentNumber("KEST_FUZZ_SEED", 18));
+  const int runs = environmentNumber("KEST_FUZZ_RUNS", KEST_FUZZ_RUNS_PER_SHARD);
+  std::mt19937 random(seed * 1000 + uint32_t(GetParam()));
   int encoded = 0;
   int refused = 0;
-  for (int i = 0; i < RUNS_PER_SHARD; i++)
+  for (int i = 0; i < runs; i++)
   {
     const FuzzRun run = drawRun(random, names);
     const std::filesystem::path runDir = work.path() / ("run" + std::to_string(i));
@@ -285,8 +301,7 @@ TEST_P(KestrunFuzzTest, RandomOptionValuesGiveADecodableStreamOrAnError)
       std::filesystem::remove_all(runDir);
     }
   }
-  std::printf("seed %u shard %d: %d runs, %d encoded, %d refused\n", FUZZ_SEED, GetParam(), RUNS_PER_SHARD, encoded,
-              refused);
+  std::printf("seed %u shard %d: %d runs, %d encoded, %d refused\n", seed, GetParam(), runs, encoded, refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KestrunFuzzTest, testing::Range(0, SHARDS));
