@@ -37,7 +37,7 @@ using namespace kestrun_test;
 namespace
 {
 #ifndef KEST_FUZZ_RUNS_PER_SHARD
-#define KEST_FUZZ_RUNS_PER_SHARD 100
+#define KEST_FUZZ_RUNS_PER_SHARD 125
 #endif
 constexpr int SHARDS = 4;
 
@@ -101,9 +101,9 @@ std::vector<std::string> fuzzedOptionNames()
       continue;
     }
     const std::string& name = entry->longNames.front();
-    // Frame2 and up behave as Frame1 with the intra configuration's GOP size 1.
-    const bool laterFrame = name.rfind("Frame", 0) == 0 && name.size() > 5 && name != "Frame1" &&
-                            std::isdigit(static_cast<unsigned char>(name[5]));
+    // GOP entries beyond the configurations' GOP sizes (at most 8) behave as the earlier ones.
+    const bool laterFrame = name.rfind("Frame", 0) == 0 && name.size() > 5 &&
+                            std::isdigit(static_cast<unsigned char>(name[5])) && std::atoi(name.c_str() + 5) > 8;
     if (!FIXED_OPTIONS.count(name) && !laterFrame && seen.insert(name).second)
     {
       names.push_back(name);
@@ -112,8 +112,14 @@ std::vector<std::string> fuzzedOptionNames()
   return names;
 }
 
+// Most runs code intra pictures; the others start from the inter configurations (refused while
+// inter coding is not available, fuzzed once it is).
+const std::vector<std::string> CONFIGURATIONS = {"encoder_intra.cfg", "encoder_intra.cfg", "encoder_intra.cfg",
+                                                 "encoder_lowdelay_P.cfg", "encoder_randomaccess.cfg"};
+
 struct FuzzRun
 {
+  std::string configuration;
   std::vector<std::string> options; // context first, then the fuzzed ones
   bool comparable = true;           // the reconstruction has the decoded pictures' format
 };
@@ -121,6 +127,7 @@ struct FuzzRun
 FuzzRun drawRun(std::mt19937& random, const std::vector<std::string>& names)
 {
   FuzzRun run;
+  run.configuration = CONFIGURATIONS[random() % CONFIGURATIONS.size()];
   run.options = CONTEXTS[random() % CONTEXTS.size()];
   const size_t count = 1 + random() % 4;
   std::set<std::string> chosen;
@@ -240,6 +247,7 @@ void expectDecodable(const FuzzRun& run, const std::string& command)
 int checkRun(const FuzzRun& run, const std::filesystem::path& input)
 {
   std::vector<std::string> args = intraEncodeArgs(input.string(), SIZE, SIZE, FRAMES, 32, "str.bin", "rec.yuv");
+  args[1] = (sourceDir() / "cfg" / run.configuration).string();
   args.push_back("--SVMModelDir=" + (sourceDir() / "models").string());
   args.insert(args.end(), run.options.begin(), run.options.end());
   const std::string command = commandText(args);
