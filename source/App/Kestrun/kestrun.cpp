@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -77,7 +78,17 @@ int main(int argc, char* argv[])
 
   // Wall-clock time, so that the online training tools' child processes count too.
   const auto start = std::chrono::steady_clock::now();
-  top->runEncoding();
+  try
+  {
+    top->runEncoding();
+  }
+  catch (const std::bad_alloc&)
+  {
+    // Pictures within the size limits can still exceed the memory the process may use.
+    std::fprintf(stderr, "Error: out of memory for pictures of %dx%d\n", top->m_iSourceWidth, top->m_iSourceHeight);
+    releaseSvmFastIntra();
+    return 1;
+  }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (top->m_bSVMFastIntra)
   {
