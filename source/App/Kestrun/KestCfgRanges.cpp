@@ -112,6 +112,7 @@ bool KestCfg::xCheckValueRanges() const
   }
 
   checkRange("SVMToolTimeout", m_iSVMToolTimeout, 1, INT32_MAX);
+  checkRange("FrameSkip", m_uiFrameSkip, 0, INT32_MAX); // the reader counts pictures in int
 
   // Tools outside the profiles that carry them, and values beyond their syntax element.
   const bool rextProfile = m_profile == Profile::MAINREXT || m_profile == Profile::HIGHTHROUGHPUTREXT;
