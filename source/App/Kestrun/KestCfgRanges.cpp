@@ -70,13 +70,17 @@ bool KestCfg::xCheckValueRanges() const
         "The conformance window must keep part of the picture: ConfWinTop + ConfWinBottom must be less than the "
         "picture height " + std::to_string(m_iSourceHeight));
 
-  // Bit depths the sample arithmetic supports; OutputBitDepth 0 has become the internal one.
-  checkRange("InputBitDepth", m_iInputBitDepth, 8, MAX_BIT_DEPTH);
-  checkRange("InputBitDepthC", m_iInputBitDepthC, 8, MAX_BIT_DEPTH);
+  // Bit depths the sample arithmetic supports, where the checks above leave a side open (input
+  // depths below 8 and internal ones above 12 have their own errors); OutputBitDepth 0 has
+  // become the internal one.
+  const auto checkAtMost = [&check](const char* option, int value)
+  { check(value > MAX_BIT_DEPTH, std::string(option) + " must be at most 16, got " + std::to_string(value)); };
+  checkAtMost("InputBitDepth", m_iInputBitDepth);
+  checkAtMost("InputBitDepthC", m_iInputBitDepthC);
   checkRange("MSBExtendedBitDepth", m_iMSBExtendedBitDepth, 8, MAX_BIT_DEPTH);
   checkRange("MSBExtendedBitDepthC", m_iMSBExtendedBitDepthC, 8, MAX_BIT_DEPTH);
-  checkRange("InternalBitDepth", m_iInternalBitDepth, 8, MAX_BIT_DEPTH);
-  checkRange("InternalBitDepthC", m_iInternalBitDepthC, 8, MAX_BIT_DEPTH);
+  check(m_iInternalBitDepth < 8, "InternalBitDepth must be at least 8, got " + std::to_string(m_iInternalBitDepth));
+  check(m_iInternalBitDepthC < 8, "InternalBitDepthC must be at least 8, got " + std::to_string(m_iInternalBitDepthC));
   check(outside(m_iOutputBitDepth, 8, MAX_BIT_DEPTH),
         "OutputBitDepth must be 0 (the internal bit depth) or " + rangeText(8, MAX_BIT_DEPTH) + ", got " +
             std::to_string(m_iOutputBitDepth));

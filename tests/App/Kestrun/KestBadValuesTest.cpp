@@ -86,8 +86,9 @@ const std::vector<BadValueCase> BAD_VALUES = {
     {{VUI, "--DefaultDisplayWindowFlag=1", "--DefDispWinLeftOffset=-2"}, "Error: Default display window offsets"},
     // Undefined arithmetic.
     {{"--MSBExtendedBitDepthC=51"}, "Error: MSBExtendedBitDepthC must be in the range 8 to 16, got 51"},
-    {{"--InternalBitDepth=-2147483648"}, "Error: InternalBitDepth must be in the range 8 to 16"},
-    {{"--InternalBitDepth=7"}, "Error: InternalBitDepth must be in the range 8 to 16, got 7"},
+    {{"--InternalBitDepth=-2147483648"}, "Error: InternalBitDepth must be at least 8, got -2147483648"},
+    {{"--InternalBitDepth=7"}, "Error: InternalBitDepth must be at least 8, got 7"},
+    {{"--InputBitDepth=17", "--MSBExtendedBitDepth=17"}, "Error: InputBitDepth must be at most 16, got 17"},
     {{"--OutputBitDepth=65536"}, "Error: OutputBitDepth must be 0 (the internal bit depth) or in the range 8 to 16"},
     {{"--OutputBitDepthC=-8"}, "Error: OutputBitDepthC must be 0"},
     {{"--ConformanceWindowMode=3", "--ConfWinLeft=-2147483648"}, "Error: Conformance window offsets"},
