@@ -115,6 +115,11 @@ bool KestCfg::xCheckValueRanges() const
           "The QP factor of Frame" + std::to_string(i + 1) + modifierRange);
   }
 
+  // Rate control shares the target out per picture (all but all-intra coding, whose pictures
+  // take their bits from the intra costs): at least one bit each.
+  check(m_bRateControl && m_iIntraPeriod != 1 && m_iFrameRate > 0 && m_iTargetBitrate < m_iFrameRate,
+        "TargetBitrate must be at least FrameRate (one bit per picture) with RateControl, got " +
+            std::to_string(m_iTargetBitrate));
   checkRange("SVMToolTimeout", m_iSVMToolTimeout, 1, INT32_MAX);
   checkRange("FrameSkip", m_uiFrameSkip, 0, INT32_MAX); // the reader counts pictures in int
 

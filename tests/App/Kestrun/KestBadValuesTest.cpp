@@ -118,6 +118,8 @@ const std::vector<BadValueCase> BAD_VALUES = {
     // Parsing.
     {{"-fs", "-1"}, "Error parsing option \"FrameSkip,-fs\" with argument \"-1\"."},
     {{"-fs", "4294967295"}, "Error: FrameSkip must be in the range 0 to 2147483647, got 4294967295"},
+    {{"--RateControl=1", "--TargetBitrate=29", "--IntraPeriod=-1"},
+     "Error: TargetBitrate must be at least FrameRate (one bit per picture) with RateControl, got 29"},
     {{"--SVMToolTimeout=0"}, "Error: SVMToolTimeout must be in the range 1 to 2147483647, got 0"},
     // Crashes.
     {{"--DeltaQpRD=64"}, "Error: DeltaQpRD must be in the range 0 to 51, got 64"},
