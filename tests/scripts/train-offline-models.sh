@@ -109,6 +109,21 @@ same_output() {
 }
 check "the same dump and seed give the same files" same_output
 
+fewer_b() { # machine B of depths 2-3 on 100 samples per class; everything else as before
+  "$train" --dump "$tmp/dump.txt" --out "$tmp/mb" "${fast[@]}" --samples-per-class-b 400,400,100,100 >/dev/null 2>&1 ||
+    { echo "  training failed"; return 1; }
+  local f d sv
+  for f in model00 model01 model10 model11 model20 model30 scale-para2 scale-para3; do
+    cmp -s "$tmp/m1/$f.txt" "$tmp/mb/$f.txt" || { echo "  $f.txt changed"; return 1; }
+  done
+  for d in 2 3; do
+    sv=$(awk '$1 == "total_sv" { print $2 }' "$tmp/mb/model${d}1.txt")
+    [ "$sv" -le 200 ] || { echo "  machine B of depth $d has $sv support vectors"; return 1; }
+  done
+  grep -q '| 2 | 3 | .* | 400 (B: 100) |' "$tmp/mb/MANIFEST.md" || { echo "  manifest lacks B's samples"; return 1; }
+}
+check "machine B can train on fewer samples per class" fewer_b
+
 rejects() { # dump text, then what the error must mention
   printf '%s\n' "$1" >"$tmp/bad.txt"
   head -n 2000 "$tmp/dump.txt" >>"$tmp/bad.txt"
