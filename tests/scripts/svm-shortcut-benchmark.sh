@@ -69,7 +69,7 @@ echo "notes" >"$tmp/deep/README.md"
 ten_bits() {
   local calls=$tmp/calls.txt
   [ "$(wc -l <"$calls")" -eq 16 ] || { echo "  $(wc -l <"$calls") runs, expected 2 sequences x 4 QPs x 2 modes"; return 1; }
-  [ "$(grep -c -- "-wdt 16 -hgt 16 -fr 25 -f 3 -q .* --InputBitDepth=10" "$calls")" -eq 8 ] &&
+  [ "$(grep -c -- "-wdt 16 -hgt 16 -fr 25 -f 3 -q .* --InputBitDepth=10 --Profile=main10" "$calls")" -eq 8 ] &&
     [ "$(grep -c -- "-fr 30 -f 1 -q .*InputBitDepth" "$calls")" -eq 0 ] &&
     grep -q "tiny_16x16_25fps_3f_10bit (3 frames)" "$tmp/deep.log" && grep -q 'Mean over 2 sequences' "$tmp/deep.log" &&
     grep -q "not sequences, not used: $tmp/deep/README.md" "$tmp/deep.log" || { cat "$calls" "$tmp/deep.log"; return 1; }

@@ -191,7 +191,7 @@ encoder_runs() {
   for q in 22 27 32 37; do
     grep -q -- "-c $top/cfg/encoder_intra.cfg -i $tmp/content/wide_128x64_25fps_3f.yuv -wdt 128 -hgt 64 -fr 25 -f 2 -q $q -b .* -o .* --SVMFastIntra=0 --SVMFeatureDumpFile=[^ ]*\$" "$calls" ||
       { echo "  no 8-bit all-intra run of wide at QP $q with 2 frames:"; cat "$calls"; return 1; }
-    grep -q -- "-i $tmp/content/deep_64x64_30fps_2f_10bit.yuv -wdt 64 -hgt 64 -fr 30 -f 2 -q $q .* --SVMFeatureDumpFile=[^ ]* --InputBitDepth=10\$" "$calls" ||
+    grep -q -- "-i $tmp/content/deep_64x64_30fps_2f_10bit.yuv -wdt 64 -hgt 64 -fr 30 -f 2 -q $q .* --SVMFeatureDumpFile=[^ ]* --InputBitDepth=10 --Profile=main10\$" "$calls" ||
       { echo "  no 10-bit all-intra run of deep at QP $q:"; cat "$calls"; return 1; }
   done
   grep -q 'wide_128x64_25fps_3f.yuv | 128x64 | 8 | 2 |' "$tmp/m3/MANIFEST.md" &&
