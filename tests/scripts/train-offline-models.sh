@@ -199,6 +199,21 @@ encoder_runs() {
 }
 check "one all-intra run per sequence and QP at its bit depth, each in its own folder" encoder_runs
 
+reused_dumps() { # with --work, a complete dump of the same command is not encoded again
+  local calls=$tmp/encoder-calls.txt
+  : >"$calls"
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w1" --work "$tmp/work" --frames 2 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 12 ] || { echo "  first run: $(wc -l <"$calls") encodes"; return 1; }
+  rm "$tmp/work/encode/flat_64x64_30fps_2f_q27/complete"
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w2" --work "$tmp/work" --frames 2 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 13 ] && grep -q 'flat_64x64_30fps_2f.yuv .* -q 27 ' <(tail -n 1 "$calls") ||
+    { echo "  second run: $(wc -l <"$calls") encodes in all"; return 1; }
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w3" --work "$tmp/work" --frames 1 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 25 ] || { echo "  other options: $(wc -l <"$calls") encodes in all"; return 1; }
+  outputs_complete "$tmp/w3"
+}
+check "complete dumps in --work are reused for the same encoder command only" reused_dumps
+
 failing_encoder() {
   printf '#!/bin/sh\necho "Error: cannot open input" >&2\nexit 1\n' >"$tmp/bad-encoder"
   chmod +x "$tmp/bad-encoder"
