@@ -122,7 +122,7 @@ Sample TComPrediction::dcPredictionValue(const Sample* ref, int refStride, uint3
 
 void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int refStride, Sample* dst, int dstStride,
                                         uint32_t width, uint32_t height, ChannelKind channelType, uint32_t dirMode,
-                                        bool enableEdgeFilters)
+                                        bool enableEdgeFilters, AngularRowKernel rowKernel)
 {
   TCOM_ASSERT(dirMode != PLANAR_IDX);
   const int w = static_cast<int>(width);
@@ -205,10 +205,7 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
       Sample* row = out + y * outStride;
       if (fraction != 0)
       {
-        for (int x = 0; x < columns; x++)
-        {
-          row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
-        }
+        rowKernel(source, row, columns, fraction);
       }
       else
       {
@@ -226,6 +223,14 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
         dst[y * dstStride + x] = transposed[x * MAX_CTU_SIZE + y];
       }
     }
+  }
+}
+
+void angularPredictionRow(const Sample* source, Sample* row, int width, int fraction)
+{
+  for (int x = 0; x < width; x++)
+  {
+    row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
   }
 }
 

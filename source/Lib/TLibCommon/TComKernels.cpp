@@ -1,0 +1,139 @@
+#include "TComKernels.h"
+
+#include "TComTransform.h"
+#include "TComTrQuant.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+void fillPlainDistortion(DistortionKernelTable& table)
+{
+  using namespace DistortionKernels;
+  DistortionKernel* kernels = table.kernels;
+  const DistortionKernel sse[] = {xSseAnyWidth, xSseW4, xSseW8, xSseW16, xSseW32, xSseW64, xSseW16Multiple};
+  const DistortionKernel sad[] = {xSadAnyWidth, xSadW4, xSadW8, xSadW16, xSadW32, xSadW64, xSadW16Multiple};
+  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
+  {
+    kernels[DIST_SSE + slot] = sse[slot];
+    kernels[DIST_SAD + slot] = sad[slot];
+    kernels[DIST_SADS + slot] = sad[slot];
+    kernels[DIST_HADS + slot] = xHadamardCost;
+  }
+  kernels[DIST_SAD12] = xSadW12;
+  kernels[DIST_SAD24] = xSadW24;
+  kernels[DIST_SAD48] = xSadW48;
+  kernels[DIST_SADS12] = xSadW12;
+  kernels[DIST_SADS24] = xSadW24;
+  kernels[DIST_SADS48] = xSadW48;
+  table.hadamard4x4 = xHadamard4x4;
+  table.hadamard8x8 = xHadamard8x8;
+}
+
+void forwardDstEntry(const int32_t* src, int32_t* dst, int shift, int)
+{
+  forwardDst4(src, dst, shift);
+}
+
+void inverseDstEntry(const int32_t* src, int32_t* dst, int shift, int, int32_t clipMin, int32_t clipMax)
+{
+  inverseDst4(src, dst, shift, clipMin, clipMax);
+}
+
+void fillPlainTransform(TransformKernelTable& table)
+{
+  const ForwardTransformKernel forward[] = {forwardDstEntry, forwardDct4Butterfly, forwardDct8Butterfly,
+                                            forwardDct16Butterfly, forwardDct32Butterfly};
+  const InverseTransformKernel inverse[] = {inverseDstEntry, inverseDct4Butterfly, inverseDct8Butterfly,
+                                            inverseDct16Butterfly, inverseDct32Butterfly};
+  for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
+  {
+    table.forward[k] = table.forwardNarrow[k] = forward[k];
+    table.inverse[k] = table.inverseNarrow[k] = inverse[k];
+  }
+}
+
+CpuLevel cappedLevel()
+{
+  const CpuLevel detected = detectCpuLevel();
+  const char* cap = std::getenv("KEST_CPU_LEVEL");
+  CpuLevel limit = detected;
+  if (cap == nullptr || !parseCpuLevel(cap, limit))
+  {
+    return detected;
+  }
+  return int(limit) < int(detected) ? limit : detected;
+}
+} // namespace
+
+const char* cpuLevelName(CpuLevel level)
+{
+  switch (level)
+  {
+  case CpuLevel::SSE41: return "sse41";
+  case CpuLevel::AVX2: return "avx2";
+  default: return "plain";
+  }
+}
+
+bool parseCpuLevel(const char* text, CpuLevel& level)
+{
+  for (int k = 0; k < CPU_LEVEL_COUNT; k++)
+  {
+    if (std::strcmp(text, cpuLevelName(CpuLevel(k))) == 0)
+    {
+      level = CpuLevel(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+CpuLevel detectCpuLevel()
+{
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+  {
+    return CpuLevel::AVX2;
+  }
+  if (__builtin_cpu_supports("sse4.1"))
+  {
+    return CpuLevel::SSE41;
+  }
+  return CpuLevel::PLAIN;
+}
+
+CpuLevel effectiveCpuLevel()
+{
+  static const CpuLevel level = cappedLevel();
+  return level;
+}
+
+void fillKernelTable(TComKernelTable& table, CpuLevel level)
+{
+  table = TComKernelTable();
+  table.level = level;
+  fillPlainDistortion(table.distortion);
+  fillPlainTransform(table.transform);
+  table.quant.dequantise = table.quant.dequantiseNarrow = TComTrQuant::dequantiseBlock;
+  table.intra.angularRow = angularPredictionRow;
+  if (int(level) >= int(CpuLevel::SSE41))
+  {
+    fillSse41Kernels(table);
+  }
+  if (int(level) >= int(CpuLevel::AVX2))
+  {
+    fillAvx2Kernels(table);
+  }
+}
+
+const TComKernelTable& plainKernelTable()
+{
+  static const TComKernelTable table = [] {
+    TComKernelTable t;
+    fillKernelTable(t, CpuLevel::PLAIN);
+    return t;
+  }();
+  return table;
+}

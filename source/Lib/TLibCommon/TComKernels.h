@@ -1,0 +1,91 @@
+// Tables of the sample-loop kernels, one per family, filled once for a CPU level: the plain C++
+// version of every entry first, then the SSE4.1 and AVX2 versions where a level has them. The
+// plain versions are the reference every other version must match bit for bit.
+#pragma once
+
+#include "TComDistortionKernels.h"
+#include "TypeDef.h"
+
+#include <cstdint>
+
+enum class CpuLevel : int
+{
+  PLAIN = 0,
+  SSE41 = 1,
+  AVX2 = 2
+};
+constexpr int CPU_LEVEL_COUNT = 3;
+
+// "plain", "sse41" or "avx2".
+const char* cpuLevelName(CpuLevel level);
+// The best level this CPU reports.
+CpuLevel detectCpuLevel();
+// The detected level capped by KEST_CPU_LEVEL (plain, sse41 or avx2), read on the first call.
+// An unknown value caps nothing.
+CpuLevel effectiveCpuLevel();
+// Parses a KEST_CPU_LEVEL value; false for an unknown name.
+bool parseCpuLevel(const char* text, CpuLevel& level);
+
+struct DistortionKernelTable
+{
+  DistortionKernel kernels[DIST_KIND_COUNT] = {}; // by slot, see DistKind
+  DistortionKernels::TileCost hadamard4x4 = nullptr;
+  DistortionKernels::TileCost hadamard8x8 = nullptr;
+};
+
+using ForwardTransformKernel = void (*)(const int32_t* src, int32_t* dst, int shift, int line);
+using InverseTransformKernel = void (*)(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin,
+                                        int32_t clipMax);
+
+// Index 0 is the 4x4 DST, 1 to 4 the DCTs of 4 to 32 points.
+constexpr int TRANSFORM_KERNEL_COUNT = 5;
+
+struct TransformKernelTable
+{
+  // Exact for every input (64-bit sums).
+  ForwardTransformKernel forward[TRANSFORM_KERNEL_COUNT] = {};
+  InverseTransformKernel inverse[TRANSFORM_KERNEL_COUNT] = {};
+  // 32-bit sums: the drivers use these only where their bound on the sums holds.
+  ForwardTransformKernel forwardNarrow[TRANSFORM_KERNEL_COUNT] = {};
+  InverseTransformKernel inverseNarrow[TRANSFORM_KERNEL_COUNT] = {};
+};
+
+// coeff[i] = clip(level[i] clipped x factor, rounded and shifted right by rightShift (left when
+// negative)), both clips to [-2^range, 2^range - 1]; factors null means flatFactor everywhere.
+using DequantKernel = void (*)(const int32_t* levels, int32_t* coeff, uint32_t count, const int32_t* factors,
+                               int32_t flatFactor, int rightShift, int maxDynamicRange);
+
+struct QuantKernelTable
+{
+  DequantKernel dequantise = nullptr;
+  // 32-bit products: used only where flatFactor x 2^range x 2^max(0, -rightShift) stays below 2^30.
+  DequantKernel dequantiseNarrow = nullptr;
+};
+
+// One interpolated row of angular intra prediction: row[x] = ((32 - fraction) x source[x] +
+// fraction x source[x + 1] + 16) >> 5 for x < width.
+using AngularRowKernel = void (*)(const Sample* source, Sample* row, int width, int fraction);
+void angularPredictionRow(const Sample* source, Sample* row, int width, int fraction); // plain
+
+struct IntraKernelTable
+{
+  AngularRowKernel angularRow = nullptr;
+};
+
+struct TComKernelTable
+{
+  CpuLevel level = CpuLevel::PLAIN;
+  DistortionKernelTable distortion;
+  TransformKernelTable transform;
+  QuantKernelTable quant;
+  IntraKernelTable intra;
+};
+
+// Fills every entry for level (levels above the CPU's must not be run).
+void fillKernelTable(TComKernelTable& table, CpuLevel level);
+// A table filled at the plain level, for objects that are not handed one.
+const TComKernelTable& plainKernelTable();
+
+// The SIMD versions of each level replace the entries they have.
+void fillSse41Kernels(TComKernelTable& table);
+void fillAvx2Kernels(TComKernelTable& table);

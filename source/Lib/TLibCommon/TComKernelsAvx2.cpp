@@ -1,0 +1,146 @@
+// The AVX2 versions: compiled for AVX2 by the target pragma, run only where the CPU has it.
+// Passes over 4 lines and 4-sample rows keep the 128-bit forms.
+#include "TComAssert.h"
+#include "TComKernels.h"
+#include "TComRdCostWeightPrediction.h"
+#include "TComTrQuant.h"
+#include "TComTransform.h"
+
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace
+{
+namespace Avx2
+{
+#define KEST_SIMD_OPS_256
+#include "TComKernelsSimd.h"
+#undef KEST_SIMD_OPS_256
+
+void transpose8x8(__m256i* r)
+{
+  __m256i t[8];
+  for (int k = 0; k < 4; k++)
+  {
+    t[2 * k] = _mm256_unpacklo_epi32(r[2 * k], r[2 * k + 1]);
+    t[2 * k + 1] = _mm256_unpackhi_epi32(r[2 * k], r[2 * k + 1]);
+  }
+  __m256i u[8];
+  for (int k = 0; k < 2; k++)
+  {
+    u[4 * k] = _mm256_unpacklo_epi64(t[4 * k], t[4 * k + 2]);
+    u[4 * k + 1] = _mm256_unpackhi_epi64(t[4 * k], t[4 * k + 2]);
+    u[4 * k + 2] = _mm256_unpacklo_epi64(t[4 * k + 1], t[4 * k + 3]);
+    u[4 * k + 3] = _mm256_unpackhi_epi64(t[4 * k + 1], t[4 * k + 3]);
+  }
+  for (int k = 0; k < 4; k++)
+  {
+    r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+  }
+}
+
+Distortion hadamard8x8(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+{
+  TCOM_ASSERT(step == 1);
+  __m256i r[8];
+  for (int y = 0; y < 8; y++)
+  {
+    r[y] = Ops256::sub(Ops256::loadSamples(org + y * orgStride), Ops256::loadSamples(cand + y * candStride));
+  }
+  walshHadamard<Ops256, 8>(r);
+  transpose8x8(r);
+  walshHadamard<Ops256, 8>(r);
+  __m256i sum = _mm256_abs_epi32(r[0]);
+  for (int k = 1; k < 8; k++)
+  {
+    sum = _mm256_add_epi32(sum, _mm256_abs_epi32(r[k]));
+  }
+  return (Ops256::hsum(sum) + 2) >> 2;
+}
+
+Distortion hadamardCost(const DtParam* p)
+{
+  return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
+}
+
+void angularRowWide(const Sample* source, Sample* row, int width, int fraction)
+{
+  if (width % Ops256::LANES == 0)
+  {
+    angularRow<Ops256>(source, row, width, fraction);
+  }
+  else
+  {
+    angularRow<Ops128>(source, row, width, fraction);
+  }
+}
+
+template <int N>
+void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+{
+  if (line % Ops256::LANES == 0)
+  {
+    forwardDctLines<Ops256, N>(src, dst, shift, line);
+  }
+  else
+  {
+    forwardDctLines<Ops128, N>(src, dst, shift, line);
+  }
+}
+
+template <int N>
+void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  if (line % Ops256::LANES == 0)
+  {
+    inverseDctLines<Ops256, N>(src, dst, shift, line, clipMin, clipMax);
+  }
+  else
+  {
+    inverseDctLines<Ops128, N>(src, dst, shift, line, clipMin, clipMax);
+  }
+}
+} // namespace Avx2
+} // namespace
+#pragma GCC pop_options
+
+void fillAvx2Kernels(TComKernelTable& table)
+{
+  using namespace Avx2;
+  DistortionKernel* kernels = table.distortion.kernels;
+  const DistortionKernel sse[] = {sseWidth<Ops128, 4>, sseWidth<Ops256, 8>, sseWidth<Ops256, 16>,
+                                  sseWidth<Ops256, 32>, sseWidth<Ops256, 64>, sseW16Multiple<Ops256>};
+  const DistortionKernel sad[] = {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>,
+                                  sadWidth<Ops256, 32>, sadWidth<Ops256, 64>, sadW16Multiple<Ops256>};
+  for (int slot = 1; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
+  {
+    kernels[DIST_SSE + slot] = sse[slot - 1];
+    kernels[DIST_SAD + slot] = kernels[DIST_SADS + slot] = sad[slot - 1];
+  }
+  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
+  {
+    kernels[DIST_HADS + slot] = hadamardCost;
+  }
+  kernels[DIST_SAD12] = kernels[DIST_SADS12] = sadWidth<Ops128, 12>;
+  kernels[DIST_SAD24] = kernels[DIST_SADS24] = sadWidth<Ops256, 24>;
+  kernels[DIST_SAD48] = kernels[DIST_SADS48] = sadWidth<Ops256, 48>;
+  table.distortion.hadamard4x4 = hadamard4x4;
+  table.distortion.hadamard8x8 = hadamard8x8;
+
+  TransformKernelTable& transform = table.transform;
+  transform.forwardNarrow[0] = forwardDst4x4;
+  transform.inverseNarrow[0] = inverseDst4x4;
+  transform.forwardNarrow[1] = forwardDct<4>;
+  transform.forwardNarrow[2] = forwardDct<8>;
+  transform.forwardNarrow[3] = forwardDct<16>;
+  transform.forwardNarrow[4] = forwardDct<32>;
+  transform.inverseNarrow[1] = inverseDct<4>;
+  transform.inverseNarrow[2] = inverseDct<8>;
+  transform.inverseNarrow[3] = inverseDct<16>;
+  transform.inverseNarrow[4] = inverseDct<32>;
+
+  table.quant.dequantiseNarrow = dequantiseFlat<Ops256>;
+  table.intra.angularRow = angularRowWide;
+}
