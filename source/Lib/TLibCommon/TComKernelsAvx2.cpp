@@ -18,7 +18,7 @@ namespace Avx2
 #include "TComKernelsSimd.h"
 #undef KEST_SIMD_OPS_256
 
-void transpose8x8(__m256i* r)
+[[gnu::always_inline]] inline void transpose8x8(__m256i* r)
 {
   __m256i t[8];
   for (int k = 0; k < 4; k++)

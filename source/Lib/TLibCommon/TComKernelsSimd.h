@@ -5,6 +5,9 @@
 // (the bounds are with each kernel), so the lane order of the sums cannot change a result.
 // Expects TComKernels.h, TComTrQuant.h, TComRdCostWeightPrediction.h and <immintrin.h>.
 
+// Small helpers are forced inline so that their loops unroll inside each kernel.
+#define KEST_SIMD_INLINE [[gnu::always_inline]] inline
+
 #ifdef KEST_SIMD_OPS_256
 struct Ops256
 {
@@ -154,7 +157,7 @@ Distortion sseW16Multiple(const DtParam* p)
 
 // In-place Walsh-Hadamard transform across n vectors (lane by lane).
 template <class O, int N>
-void walshHadamard(typename O::V* v)
+KEST_SIMD_INLINE void walshHadamard(typename O::V* v)
 {
   for (int half = 1; half < N; half *= 2)
   {
@@ -171,7 +174,7 @@ void walshHadamard(typename O::V* v)
   }
 }
 
-inline void transpose4x4(__m128i* r)
+KEST_SIMD_INLINE void transpose4x4(__m128i* r)
 {
   const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
   const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
@@ -245,7 +248,7 @@ constexpr int32_t dctCoefficient(int k, int n)
 }
 
 template <class O, int N>
-void forwardCore(const typename O::V* in, typename O::V* out)
+KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
 {
   using V = typename O::V;
   if constexpr (N == 4)
@@ -280,7 +283,7 @@ void forwardCore(const typename O::V* in, typename O::V* out)
 }
 
 template <class O, int N>
-void inverseCore(const typename O::V* in, int stride, typename O::V* out)
+KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename O::V* out)
 {
   using V = typename O::V;
   if constexpr (N == 4)
@@ -474,3 +477,5 @@ void angularRow(const Sample* source, Sample* row, int width, int fraction)
     angularPredictionRow(source + x, row + x, width - x, fraction);
   }
 }
+
+#undef KEST_SIMD_INLINE

@@ -172,6 +172,9 @@ private:
                                     bool isLast, bool limitedPrefix, int maxDynamicRange) const;
   int32_t xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam, uint32_t c1Idx,
                      uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const;
+  // Whether RDOQ's half-step rounding gives every coefficient level zero.
+  static bool xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                    int32_t flatFactor, int qBits, int64_t magnitudeLimit);
   double xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const;
   double xRateSigFlag(uint32_t bin, uint32_t ctx) const;
   double xRateLastPosition(uint32_t x, uint32_t y, ColourComponent compId) const;

@@ -143,6 +143,30 @@ uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZer
   return bestLevel;
 }
 
+bool TComTrQuant::xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                        int32_t flatFactor, int qBits, int64_t magnitudeLimit)
+{
+  // A level rounds to zero when its magnitude is below half a step.
+  const int64_t half = int64_t(1) << (qBits - 1);
+  if (factors == nullptr)
+  {
+    int64_t largest = 0;
+    for (uint32_t i = 0; i < count; i++)
+    {
+      largest = std::max(largest, std::abs(int64_t(coeff[i])));
+    }
+    return std::min(largest * flatFactor, magnitudeLimit) < half;
+  }
+  for (uint32_t i = 0; i < count; i++)
+  {
+    if (std::min(std::abs(int64_t(coeff[i])) * factors[i], magnitudeLimit) >= half)
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
 double TComTrQuant::xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const
 {
   return xBitsToCost(m_pcEstBitsSbac->sigCoeffGroupBits[ctx][bin]);
@@ -211,6 +235,24 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   const int64_t magnitudeLimit = int64_t(std::numeric_limits<int32_t>::max()) - (int64_t(1) << (qBits - 1));
   const int arlShift = qBits - AQS_PRECISION;
 
+  // When every level rounds to zero the walk below codes nothing: only the adaptive-QP
+  // coefficients remain to be written.
+  if (xAllLevelsRoundToZero(coeff, count, scaling ? factors : nullptr, flatFactor, qBits, magnitudeLimit))
+  {
+    std::fill(levels, levels + count, 0);
+    for (uint32_t i = 0; i < count; i++)
+    {
+      const int64_t factor = scaling ? factors[i] : flatFactor;
+      const int64_t magnitude = std::min(std::abs(int64_t(coeff[i])) * factor, magnitudeLimit);
+      arlCoeff[i] = m_bUseAdaptQpSelect
+                        ? Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift))
+                        : 0;
+    }
+    return;
+  }
+
+  // Entries past the first coded position (in coding order) are written as they are reached and
+  // read only at positions the walk has written.
   double costCoded[MAX_TU_COEFFS];
   double costZero[MAX_TU_COEFFS];
   double costSig[MAX_TU_COEFFS];
@@ -218,13 +260,10 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   int32_t rateDown[MAX_TU_COEFFS];
   int32_t sigRateDelta[MAX_TU_COEFFS];
   int32_t errors[MAX_TU_COEFFS];
-  std::fill(costCoded, costCoded + count, 0.0);
-  std::fill(costSig, costSig + count, 0.0);
-  std::fill(rateUp, rateUp + count, 0);
-  std::fill(rateDown, rateDown + count, 0);
-  std::fill(sigRateDelta, sigRateDelta + count, 0);
-  std::fill(errors, errors + count, 0);
-  std::fill(arlCoeff, arlCoeff + count, 0);
+  if (!m_bUseAdaptQpSelect)
+  {
+    std::fill(arlCoeff, arlCoeff + count, 0);
+  }
   double costGroupSig[MAX_TU_GROUPS] = {};
   uint32_t groupFlags[MAX_TU_GROUPS] = {};
 
@@ -281,6 +320,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
           level = xBestLevelForCoefficient(costCoded[scanPos], costZero[scanPos], costSig[scanPos], magnitude, maxLevel,
                                            0, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, qBits, errorScale, true,
                                            extendedPrecision, maxDynamicRange);
+          sigRateDelta[blkPos] = 0;
         }
         else
         {
@@ -343,6 +383,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
       else
       {
         baseCost += costZero[scanPos];
+        costSig[scanPos] = 0;
       }
 
       stats.sigCost += costSig[scanPos];
