@@ -1,5 +1,7 @@
 #include "TComKernels.h"
 
+#include "CommonDef.h"
+
 #include "TComTransform.h"
 #include "TComTrQuant.h"
 
@@ -51,6 +53,42 @@ void fillPlainTransform(TransformKernelTable& table)
   {
     table.forward[k] = table.forwardNarrow[k] = forward[k];
     table.inverse[k] = table.inverseNarrow[k] = inverse[k];
+  }
+}
+
+uint32_t largestMagnitude(const int32_t* values, int count)
+{
+  uint32_t largest = 0;
+  for (int i = 0; i < count; i++)
+  {
+    const uint32_t magnitude = values[i] < 0 ? 0u - uint32_t(values[i]) : uint32_t(values[i]);
+    largest = magnitude > largest ? magnitude : largest;
+  }
+  return largest;
+}
+
+void subtractBlock(const Sample* src, int srcStride, const Sample* pred, int predStride, Sample* dst, int dstStride,
+                   int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[y * dstStride + x] = static_cast<Sample>(src[y * srcStride + x] - pred[y * predStride + x]);
+    }
+  }
+}
+
+void addClipBlock(const Sample* pred, int predStride, const Sample* resi, int resiStride, Sample* dst, int dstStride,
+                  int width, int height, int maxValue)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[y * dstStride + x] =
+          static_cast<Sample>(Clip3(0, maxValue, pred[y * predStride + x] + resi[y * resiStride + x]));
+    }
   }
 }
 
@@ -116,7 +154,10 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   table.level = level;
   fillPlainDistortion(table.distortion);
   fillPlainTransform(table.transform);
+  table.quant.largestMagnitude = largestMagnitude;
   table.quant.dequantise = table.quant.dequantiseNarrow = TComTrQuant::dequantiseBlock;
+  table.residual.subtract = subtractBlock;
+  table.residual.addClip = addClipBlock;
   table.intra.angularRow = angularPredictionRow;
   if (int(level) >= int(CpuLevel::SSE41))
   {

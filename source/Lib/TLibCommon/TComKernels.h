@@ -55,11 +55,28 @@ struct TransformKernelTable
 using DequantKernel = void (*)(const int32_t* levels, int32_t* coeff, uint32_t count, const int32_t* factors,
                                int32_t flatFactor, int rightShift, int maxDynamicRange);
 
+// The largest magnitude among count values (2^31 for INT32_MIN).
+using LargestMagnitudeKernel = uint32_t (*)(const int32_t* values, int count);
+
 struct QuantKernelTable
 {
+  LargestMagnitudeKernel largestMagnitude = nullptr;
   DequantKernel dequantise = nullptr;
   // 32-bit products: used only where flatFactor x 2^range x 2^max(0, -rightShift) stays below 2^30.
   DequantKernel dequantiseNarrow = nullptr;
+};
+
+// dst = src - pred, and dst = clip(pred + resi, 0, maxValue), over width x height samples (dst
+// may be pred or resi).
+using SubtractKernel = void (*)(const Sample* src, int srcStride, const Sample* pred, int predStride, Sample* dst,
+                                int dstStride, int width, int height);
+using AddClipKernel = void (*)(const Sample* pred, int predStride, const Sample* resi, int resiStride, Sample* dst,
+                               int dstStride, int width, int height, int maxValue);
+
+struct ResidualKernelTable
+{
+  SubtractKernel subtract = nullptr;
+  AddClipKernel addClip = nullptr;
 };
 
 // One interpolated row of angular intra prediction: row[x] = ((32 - fraction) x source[x] +
@@ -78,6 +95,7 @@ struct TComKernelTable
   DistortionKernelTable distortion;
   TransformKernelTable transform;
   QuantKernelTable quant;
+  ResidualKernelTable residual;
   IntraKernelTable intra;
 };
 

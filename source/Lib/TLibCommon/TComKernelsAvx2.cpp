@@ -77,6 +77,32 @@ void angularRowWide(const Sample* source, Sample* row, int width, int fraction)
   }
 }
 
+void subtractWide(const Sample* src, int srcStride, const Sample* pred, int predStride, Sample* dst, int dstStride,
+                  int width, int height)
+{
+  if (width % Ops256::LANES == 0)
+  {
+    subtractRows<Ops256>(src, srcStride, pred, predStride, dst, dstStride, width, height);
+  }
+  else
+  {
+    subtractRows<Ops128>(src, srcStride, pred, predStride, dst, dstStride, width, height);
+  }
+}
+
+void addClipWide(const Sample* pred, int predStride, const Sample* resi, int resiStride, Sample* dst, int dstStride,
+                 int width, int height, int maxValue)
+{
+  if (width % Ops256::LANES == 0)
+  {
+    addClipRows<Ops256>(pred, predStride, resi, resiStride, dst, dstStride, width, height, maxValue);
+  }
+  else
+  {
+    addClipRows<Ops128>(pred, predStride, resi, resiStride, dst, dstStride, width, height, maxValue);
+  }
+}
+
 template <int N>
 void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
@@ -143,4 +169,7 @@ void fillAvx2Kernels(TComKernelTable& table)
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops256>;
   table.intra.angularRow = angularRowWide;
+  table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
+  table.residual.subtract = subtractWide;
+  table.residual.addClip = addClipWide;
 }

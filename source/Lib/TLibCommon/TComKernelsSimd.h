@@ -19,12 +19,14 @@ struct Ops256
   {
     return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
-  // Lanes that hold values in the sample range.
+  // Each lane truncated to 16 bits, as a cast to Sample does.
   static void storeSamples(Sample* p, V v)
   {
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    const __m256i low = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(lowHalves()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(low, 0x08)));
   }
+  static __m128i lowHalves() { return _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1); }
   static V set1(int32_t x) { return _mm256_set1_epi32(x); }
   static V add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V sub(V a, V b) { return _mm256_sub_epi32(a, b); }
@@ -35,6 +37,7 @@ struct Ops256
   static V min(V a, V b) { return _mm256_min_epi32(a, b); }
   static V max(V a, V b) { return _mm256_max_epi32(a, b); }
   static V abs(V a) { return _mm256_abs_epi32(a); }
+  static V maxUnsigned(V a, V b) { return _mm256_max_epu32(a, b); }
   static uint32_t hsum(V a)
   {
     __m128i s = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
@@ -55,7 +58,12 @@ struct Ops128
   {
     return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
   }
-  static void storeSamples(Sample* p, V v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v)); }
+  // Each lane truncated to 16 bits, as a cast to Sample does.
+  static void storeSamples(Sample* p, V v)
+  {
+    const __m128i low = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
+  }
   static V set1(int32_t x) { return _mm_set1_epi32(x); }
   static V add(V a, V b) { return _mm_add_epi32(a, b); }
   static V sub(V a, V b) { return _mm_sub_epi32(a, b); }
@@ -66,6 +74,7 @@ struct Ops128
   static V min(V a, V b) { return _mm_min_epi32(a, b); }
   static V max(V a, V b) { return _mm_max_epi32(a, b); }
   static V abs(V a) { return _mm_abs_epi32(a); }
+  static V maxUnsigned(V a, V b) { return _mm_max_epu32(a, b); }
   static uint32_t hsum(V s)
   {
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
@@ -458,7 +467,6 @@ void dequantiseFlat(const int32_t* levels, int32_t* coeff, uint32_t count, const
 
 // ---- Intra ------------------------------------------------------------------------------------
 
-// Weights sum to 32, so each result lies between two samples and packs back without saturation.
 template <class O>
 void angularRow(const Sample* source, Sample* row, int width, int fraction)
 {
@@ -476,6 +484,74 @@ void angularRow(const Sample* source, Sample* row, int width, int fraction)
   {
     angularPredictionRow(source + x, row + x, width - x, fraction);
   }
+}
+
+// ---- Residual and reconstruction --------------------------------------------------------------
+
+template <class O>
+void subtractRows(const Sample* src, int srcStride, const Sample* pred, int predStride, Sample* dst, int dstStride,
+                  int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    int x = 0;
+    for (; x + O::LANES <= width; x += O::LANES)
+    {
+      O::storeSamples(dst + y * dstStride + x,
+                      O::sub(O::loadSamples(src + y * srcStride + x), O::loadSamples(pred + y * predStride + x)));
+    }
+    for (; x < width; x++)
+    {
+      dst[y * dstStride + x] = static_cast<Sample>(src[y * srcStride + x] - pred[y * predStride + x]);
+    }
+  }
+}
+
+template <class O>
+void addClipRows(const Sample* pred, int predStride, const Sample* resi, int resiStride, Sample* dst, int dstStride,
+                 int width, int height, int maxValue)
+{
+  const typename O::V lo = O::set1(0);
+  const typename O::V hi = O::set1(maxValue);
+  for (int y = 0; y < height; y++)
+  {
+    int x = 0;
+    for (; x + O::LANES <= width; x += O::LANES)
+    {
+      const typename O::V sum =
+          O::add(O::loadSamples(pred + y * predStride + x), O::loadSamples(resi + y * resiStride + x));
+      O::storeSamples(dst + y * dstStride + x, O::max(lo, O::min(hi, sum)));
+    }
+    for (; x < width; x++)
+    {
+      const int sum = pred[y * predStride + x] + resi[y * resiStride + x];
+      dst[y * dstStride + x] = static_cast<Sample>(sum < 0 ? 0 : sum > maxValue ? maxValue : sum);
+    }
+  }
+}
+
+template <class O>
+uint32_t largestMagnitudeOf(const int32_t* values, int count)
+{
+  typename O::V largest = O::set1(0);
+  int i = 0;
+  for (; i + O::LANES <= count; i += O::LANES)
+  {
+    largest = O::maxUnsigned(largest, O::abs(O::load(values + i)));
+  }
+  alignas(32) uint32_t lanes[O::LANES];
+  O::store(reinterpret_cast<int32_t*>(lanes), largest);
+  uint32_t result = 0;
+  for (int l = 0; l < O::LANES; l++)
+  {
+    result = lanes[l] > result ? lanes[l] : result;
+  }
+  for (; i < count; i++)
+  {
+    const uint32_t magnitude = values[i] < 0 ? 0u - uint32_t(values[i]) : uint32_t(values[i]);
+    result = magnitude > result ? magnitude : result;
+  }
+  return result;
 }
 
 #undef KEST_SIMD_INLINE

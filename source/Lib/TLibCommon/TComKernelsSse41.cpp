@@ -72,4 +72,7 @@ void fillSse41Kernels(TComKernelTable& table)
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops128>;
   table.intra.angularRow = angularRow<Ops128>;
+  table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
+  table.residual.subtract = subtractRows<Ops128>;
+  table.residual.addClip = addClipRows<Ops128>;
 }

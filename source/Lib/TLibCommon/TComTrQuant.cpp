@@ -405,14 +405,14 @@ void TComTrQuant::xForwardTransform(int bitDepth, bool useDst, const Sample* res
   {
     std::copy(residual + y * stride, residual + y * stride + width, block + y * width);
   }
-  forwardTransform2D(m_pcKernels->transform, bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
+  forwardTransform2D(*m_pcKernels, bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
 }
 
 void TComTrQuant::xInverseTransform(int bitDepth, bool useDst, const Coefficient* coeff, Sample* residual,
                                     uint32_t stride, int width, int height, int maxDynamicRange) const
 {
   int32_t block[MAX_TU_COEFFS];
-  inverseTransform2D(m_pcKernels->transform, bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
+  inverseTransform2D(*m_pcKernels, bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
   for (int y = 0; y < height; y++)
   {
     for (int x = 0; x < width; x++)

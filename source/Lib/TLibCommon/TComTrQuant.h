@@ -174,7 +174,8 @@ private:
                      uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const;
   // Whether RDOQ's half-step rounding gives every coefficient level zero.
   static bool xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
-                                    int32_t flatFactor, int qBits, int64_t magnitudeLimit);
+                                    int32_t flatFactor, int qBits, int64_t magnitudeLimit,
+                                    LargestMagnitudeKernel largestMagnitude);
   double xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const;
   double xRateSigFlag(uint32_t bin, uint32_t ctx) const;
   double xRateLastPosition(uint32_t x, uint32_t y, ColourComponent compId) const;

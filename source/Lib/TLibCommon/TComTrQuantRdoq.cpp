@@ -144,17 +144,14 @@ uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZer
 }
 
 bool TComTrQuant::xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
-                                        int32_t flatFactor, int qBits, int64_t magnitudeLimit)
+                                        int32_t flatFactor, int qBits, int64_t magnitudeLimit,
+                                        LargestMagnitudeKernel largestMagnitude)
 {
   // A level rounds to zero when its magnitude is below half a step.
   const int64_t half = int64_t(1) << (qBits - 1);
   if (factors == nullptr)
   {
-    int64_t largest = 0;
-    for (uint32_t i = 0; i < count; i++)
-    {
-      largest = std::max(largest, std::abs(int64_t(coeff[i])));
-    }
+    const int64_t largest = largestMagnitude(coeff, int(count));
     return std::min(largest * flatFactor, magnitudeLimit) < half;
   }
   for (uint32_t i = 0; i < count; i++)
@@ -237,7 +234,8 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
 
   // When every level rounds to zero the walk below codes nothing: only the adaptive-QP
   // coefficients remain to be written.
-  if (xAllLevelsRoundToZero(coeff, count, scaling ? factors : nullptr, flatFactor, qBits, magnitudeLimit))
+  if (xAllLevelsRoundToZero(coeff, count, scaling ? factors : nullptr, flatFactor, qBits, magnitudeLimit,
+                            m_pcKernels->quant.largestMagnitude))
   {
     std::fill(levels, levels + count, 0);
     for (uint32_t i = 0; i < count; i++)

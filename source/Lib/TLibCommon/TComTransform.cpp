@@ -180,18 +180,6 @@ void inverseDst4(const int32_t* src, int32_t* dst, int shift, int32_t clipMin, i
 
 namespace
 {
-// Largest magnitude among count values.
-int64_t largestMagnitude(const int32_t* values, int count)
-{
-  int64_t largest = 0;
-  for (int i = 0; i < count; i++)
-  {
-    const int64_t magnitude = values[i] < 0 ? -int64_t(values[i]) : int64_t(values[i]);
-    largest = magnitude > largest ? magnitude : largest;
-  }
-  return largest;
-}
-
 // Every partial sum of an N-point butterfly on inputs of magnitude at most m is bounded by m times
 // the largest absolute row sum of the matrix, at most N x 90. Bound of the outputs after the
 // rounding shift, or -1 once a sum could pass 31 bits.
@@ -214,7 +202,7 @@ int kernelIndex(int size, bool dst)
 }
 } // namespace
 
-void forwardTransform2D(const TransformKernelTable& kernels, int bitDepth, const int32_t* block, int32_t* coeff,
+void forwardTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* block, int32_t* coeff,
                         int width, int height, bool useDst, int maxDynamicRange)
 {
   const int shift_1st = log2Size(width) + bitDepth + 6 - maxDynamicRange;
@@ -224,15 +212,15 @@ void forwardTransform2D(const TransformKernelTable& kernels, int bitDepth, const
   const bool dst = useDst && width == 4 && height == 4;
   const int first = kernelIndex(width, dst);
   const int second = kernelIndex(height, dst);
-  const int64_t firstBound = narrowOutputBound(largestMagnitude(block, width * height), width, shift_1st);
+  const int64_t firstBound = narrowOutputBound(kernels.quant.largestMagnitude(block, width * height), width, shift_1st);
   const bool narrow = firstBound >= 0 && narrowOutputBound(firstBound, height, shift_2nd) >= 0;
-  const ForwardTransformKernel* table = narrow ? kernels.forwardNarrow : kernels.forward;
+  const ForwardTransformKernel* table = narrow ? kernels.transform.forwardNarrow : kernels.transform.forward;
   int32_t temp[32 * 32];
   table[first](block, temp, shift_1st, height);
   table[second](temp, coeff, shift_2nd, width);
 }
 
-void inverseTransform2D(const TransformKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,
+void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,
                         int width, int height, bool useDst, int maxDynamicRange)
 {
   const int shift_1st = 7;
@@ -244,9 +232,9 @@ void inverseTransform2D(const TransformKernelTable& kernels, int bitDepth, const
   const int32_t coeffMin = -(1 << maxDynamicRange);
   const int32_t coeffMax = (1 << maxDynamicRange) - 1;
   // The first pass clips its outputs to the coefficient range.
-  const bool narrow = narrowOutputBound(largestMagnitude(coeff, width * height), height, shift_1st) >= 0 &&
+  const bool narrow = narrowOutputBound(kernels.quant.largestMagnitude(coeff, width * height), height, shift_1st) >= 0 &&
                       narrowOutputBound(-int64_t(coeffMin), width, shift_2nd) >= 0;
-  const InverseTransformKernel* table = narrow ? kernels.inverseNarrow : kernels.inverse;
+  const InverseTransformKernel* table = narrow ? kernels.transform.inverseNarrow : kernels.transform.inverse;
   int32_t temp[32 * 32];
   table[first](coeff, temp, shift_1st, width, coeffMin, coeffMax);
   table[second](temp, block, shift_2nd, height, -32768, 32767);
@@ -255,11 +243,11 @@ void inverseTransform2D(const TransformKernelTable& kernels, int bitDepth, const
 void forwardTransform2D(int bitDepth, const int32_t* block, int32_t* coeff, int width, int height, bool useDst,
                         int maxDynamicRange)
 {
-  forwardTransform2D(plainKernelTable().transform, bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
+  forwardTransform2D(plainKernelTable(), bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
 }
 
 void inverseTransform2D(int bitDepth, const int32_t* coeff, int32_t* block, int width, int height, bool useDst,
                         int maxDynamicRange)
 {
-  inverseTransform2D(plainKernelTable().transform, bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
+  inverseTransform2D(plainKernelTable(), bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
 }
