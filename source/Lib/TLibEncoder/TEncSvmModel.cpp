@@ -2,9 +2,100 @@
 
 #include <libsvm/svm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
+
+namespace
+{
+// A two-class RBF machine with its support vectors as dense rows (absent features 0). Its
+// decision value equals svm_predict_values' bit for bit: per vector the squared distance sums
+// the features in index order, and (x - 0)^2, (0 - y)^2 and 0^2 give exactly the terms the
+// sparse merge adds for a feature one side lacks (or nothing, adding +0 to a sum that is not -0);
+// then exp(-gamma x distance) weighted by the coefficients in vector order, minus rho.
+struct DenseSvm
+{
+  const svm_node* const* supportVectors = nullptr; // identity of the model this was built from
+  int vectorCount = 0;
+  int width = 0; // highest feature index
+  std::vector<double> rows;
+  std::vector<double> coefficients;
+  double gamma = 0;
+  double rho = 0;
+  double labels[2] = {0, 0};
+};
+
+std::mutex g_denseMutex;
+std::unordered_map<const svm_model*, DenseSvm> g_denseModels;
+
+bool hasDenseForm(const svm_model* model)
+{
+  return model->param.svm_type == C_SVC && model->param.kernel_type == RBF && model->nr_class == 2 && model->l > 0;
+}
+
+DenseSvm makeDense(const svm_model* model)
+{
+  DenseSvm dense;
+  dense.supportVectors = model->SV;
+  dense.vectorCount = model->l;
+  for (int i = 0; i < model->l; i++)
+  {
+    for (const svm_node* node = model->SV[i]; node->index != -1; node++)
+    {
+      dense.width = std::max(dense.width, node->index);
+    }
+  }
+  dense.rows.assign(size_t(model->l) * size_t(dense.width), 0.0);
+  for (int i = 0; i < model->l; i++)
+  {
+    for (const svm_node* node = model->SV[i]; node->index != -1; node++)
+    {
+      dense.rows[size_t(i) * size_t(dense.width) + size_t(node->index - 1)] = node->value;
+    }
+  }
+  dense.coefficients.assign(model->sv_coef[0], model->sv_coef[0] + model->l);
+  dense.gamma = model->param.gamma;
+  dense.rho = model->rho[0];
+  dense.labels[0] = model->label[0];
+  dense.labels[1] = model->label[1];
+  return dense;
+}
+
+// x holds the query's features by index 1..x.size() (absent ones 0); features no support vector
+// has come after every other term, as the merge adds them once the vector has ended.
+double denseDecisionValue(const DenseSvm& dense, const std::vector<double>& x)
+{
+  const int width = dense.width;
+  const int queryWidth = int(x.size());
+  const int shared = std::min(width, queryWidth);
+  double sum = 0;
+  for (int i = 0; i < dense.vectorCount; i++)
+  {
+    const double* row = dense.rows.data() + size_t(i) * size_t(width);
+    double distance = 0;
+    for (int k = 0; k < shared; k++)
+    {
+      const double d = x[size_t(k)] - row[k];
+      distance += d * d;
+    }
+    for (int k = shared; k < width; k++)
+    {
+      distance += row[k] * row[k];
+    }
+    for (int k = shared; k < queryWidth; k++)
+    {
+      distance += x[size_t(k)] * x[size_t(k)];
+    }
+    sum += dense.coefficients[size_t(i)] * std::exp(-dense.gamma * distance);
+  }
+  return sum - dense.rho;
+}
+
+} // namespace
 
 double scaleSvmFeature(double v, double lo, double hi)
 {
@@ -60,11 +151,22 @@ svm_model* loadValidSvmModel(const std::string& fileName)
     svm_free_and_destroy_model(&model);
     return nullptr;
   }
+  // A new model may reuse a freed one's address: its entry is replaced here.
+  const std::lock_guard<std::mutex> lock(g_denseMutex);
+  if (hasDenseForm(model))
+  {
+    g_denseModels[model] = makeDense(model);
+  }
+  else
+  {
+    g_denseModels.erase(model);
+  }
   return model;
 }
 
-double predictSvm(const svm_model* model, const double* features, int count, const double (*range)[2],
-                  const bool* present)
+namespace
+{
+std::vector<svm_node> scaledNodes(const double* features, int count, const double (*range)[2], const bool* present)
 {
   std::vector<svm_node> nodes;
   nodes.reserve(size_t(count) + 1);
@@ -74,5 +176,54 @@ double predictSvm(const svm_model* model, const double* features, int count, con
       nodes.push_back({k + 1, scaleSvmFeature(features[k], range[k][0], range[k][1])});
   }
   nodes.push_back({-1, 0.0});
-  return svm_predict(model, nodes.data());
+  return nodes;
+}
+} // namespace
+
+double svmDecisionValue(const svm_model* model, const double* features, int count, const double (*range)[2],
+                        const bool* present)
+{
+  double value = 0;
+  svm_predict_values(model, scaledNodes(features, count, range, present).data(), &value);
+  return value;
+}
+
+bool svmFastDecisionValue(const svm_model* model, const double* features, int count, const double (*range)[2],
+                          const bool* present, double& value, double& label)
+{
+  const DenseSvm* dense = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(g_denseMutex);
+    const auto found = g_denseModels.find(model);
+    if (found != g_denseModels.end() && found->second.supportVectors == model->SV &&
+        found->second.vectorCount == model->l)
+    {
+      dense = &found->second;
+    }
+  }
+  if (dense == nullptr)
+  {
+    return false;
+  }
+  std::vector<double> x(static_cast<size_t>(count), 0.0);
+  for (int k = 0; k < count; k++)
+  {
+    if (present[k])
+      x[size_t(k)] = scaleSvmFeature(features[k], range[k][0], range[k][1]);
+  }
+  value = denseDecisionValue(*dense, x);
+  label = value > 0 ? dense->labels[0] : dense->labels[1];
+  return true;
+}
+
+double predictSvm(const svm_model* model, const double* features, int count, const double (*range)[2],
+                  const bool* present)
+{
+  double value = 0;
+  double label = 0;
+  if (svmFastDecisionValue(model, features, count, range, present, value, label))
+  {
+    return label;
+  }
+  return svm_predict(model, scaledNodes(features, count, range, present).data());
 }

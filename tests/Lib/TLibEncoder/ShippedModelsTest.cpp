@@ -4,6 +4,8 @@
 #include "TLibEncoder/TEncSvmModel.h"
 #include "TLibEncoder/TEncSvmState.h"
 
+#include "Lib/TLibEncoder/SvmTestModels.h"
+
 #include <libsvm/svm.h>
 
 #include <gtest/gtest.h>
@@ -17,21 +19,6 @@
 
 namespace
 {
-// KEST_SOURCE_DIR (ctest sets it), else the nearest folder above the test program with cfg/ and
-// models/.
-std::filesystem::path modelsDir()
-{
-  if (const char* source = std::getenv("KEST_SOURCE_DIR"))
-    return std::filesystem::path(source) / "models";
-  for (std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-       !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-  {
-    if (std::filesystem::is_directory(dir / "cfg") && std::filesystem::is_directory(dir / "models"))
-      return dir / "models";
-  }
-  return {};
-}
-
 bool hasShippedModels(const std::filesystem::path& dir)
 {
   return !dir.empty() && std::filesystem::is_directory(dir) && !std::filesystem::is_empty(dir);
@@ -40,7 +27,7 @@ bool hasShippedModels(const std::filesystem::path& dir)
 
 TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 {
-  const std::filesystem::path dir = modelsDir();
+  const std::filesystem::path dir = svmtest::shippedModelsDir();
   if (!hasShippedModels(dir))
     GTEST_SKIP() << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
@@ -74,7 +61,7 @@ TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 
 TEST(ShippedModelsTest, EveryRangeFileHasTheFeatureCountOfItsDepth)
 {
-  const std::filesystem::path dir = modelsDir();
+  const std::filesystem::path dir = svmtest::shippedModelsDir();
   if (!hasShippedModels(dir))
     GTEST_SKIP() << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
