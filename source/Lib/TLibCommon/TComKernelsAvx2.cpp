@@ -14,6 +14,7 @@ namespace
 {
 namespace Avx2
 {
+using DistortionKernels::TileCost;
 #define KEST_SIMD_OPS_256
 #include "TComKernelsSimd.h"
 #undef KEST_SIMD_OPS_256
@@ -62,7 +63,11 @@ Distortion hadamard8x8(const Sample* org, const Sample* cand, int orgStride, int
 
 Distortion hadamardCost(const DtParam* p)
 {
-  return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
+  if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
+  {
+    return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
+  }
+  return hadamardCostOf8x8Tiles<Words256>(p, hadamard8x8);
 }
 
 void angularRowWide(const Sample* source, Sample* row, int width, int fraction)

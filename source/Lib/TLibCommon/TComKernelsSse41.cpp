@@ -13,11 +13,16 @@ namespace
 {
 namespace Sse41
 {
+using DistortionKernels::TileCost;
 #include "TComKernelsSimd.h"
 
 Distortion hadamardCost(const DtParam* p)
 {
-  return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
+  if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
+  {
+    return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
+  }
+  return hadamardCostOf8x8Tiles<Words128>(p, hadamard8x8Of128);
 }
 
 template <int N>
