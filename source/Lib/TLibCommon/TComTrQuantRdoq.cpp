@@ -265,7 +265,6 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   double costGroupSig[MAX_TU_GROUPS] = {};
   uint32_t groupFlags[MAX_TU_GROUPS] = {};
 
-  const int groupCount = int(count >> 4);
   uint32_t ctxSet = 0;
   uint32_t c1 = 1;
   uint32_t c2 = 0;
@@ -277,7 +276,30 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   double baseCost = 0;
   double blockUncodedCost = 0;
 
-  for (int group = groupCount - 1; group >= 0; group--)
+  // The positions before the first level that rounds to non-zero only add their uncoded cost to
+  // both sums, in the same order as the walk would; the walk starts at that level.
+  int firstCoded = int(count) - 1;
+  for (; firstCoded >= 0; firstCoded--)
+  {
+    const uint32_t blkPos = params.positionScan[firstCoded];
+    const int64_t factor = scaling ? factors[blkPos] : flatFactor;
+    const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
+    if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+    {
+      break;
+    }
+    if (m_bUseAdaptQpSelect)
+    {
+      arlCoeff[blkPos] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
+    }
+    const double errorScale = scaling ? errorScales[blkPos] : flatErrorScale;
+    costZero[firstCoded] = double(magnitude) * double(magnitude) * errorScale;
+    blockUncodedCost += costZero[firstCoded];
+    baseCost += costZero[firstCoded];
+    levels[blkPos] = 0;
+  }
+
+  for (int group = firstCoded >> 4; group >= 0; group--)
   {
     const uint32_t groupRaster = params.groupScan[group];
     const uint32_t groupY = groupRaster / params.groupsWide;
@@ -285,7 +307,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
     const int pattern = int(sigGroupNeighbourPattern(groupFlags, groupX, groupY, params.groupsWide, params.groupsHigh));
     GroupStats stats;
 
-    for (int posInGroup = 15; posInGroup >= 0; posInGroup--)
+    for (int posInGroup = group == (firstCoded >> 4) ? (firstCoded & 15) : 15; posInGroup >= 0; posInGroup--)
     {
       const int scanPos = group * 16 + posInGroup;
       const uint32_t blkPos = params.positionScan[scanPos];
