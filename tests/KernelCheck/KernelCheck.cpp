@@ -419,14 +419,42 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
           compareOutputs(c, "add and clip", u, v, width, height, STRIDE, inputs);
         }
       }
-      for (int fraction = 1; fraction < 32; fraction++)
+    }
+  }
+  // Angular blocks of every angle, size and bit depth, and transpositions.
+  constexpr int OUT = 64;
+  std::vector<Sample> mainBuffer(3 * 64 + 2);
+  const Sample* mainRef = mainBuffer.data() + 64;
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    int lo = 0, hi = 0;
+    sampleRange(bitDepth, lo, hi);
+    for (int size : {4, 8, 16, 32})
+    {
+      for (int angle : {-32, -26, -21, -17, -13, -9, -5, -2, 2, 5, 9, 13, 17, 21, 26, 32})
       {
-        fillSamples(a, fraction % PATTERN_COUNT, lo, hi, false, rng);
-        Guarded<Sample> x{size_t(width)}, y{size_t(width)};
-        table.intra.angularRow(a.data(), x.out(), width, fraction);
-        plain.intra.angularRow(a.data(), y.out(), width, fraction);
-        compareOutputs(c, "angular row, fraction " + std::to_string(fraction), x, y, width, 1, width,
-                       [&] { printBlock("reference", a.data(), width + 1, 1, STRIDE); });
+        fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
+        for (int columns : {size, size == 4 ? 8 : size / 2})
+        {
+          Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
+          table.intra.angularBlock(mainRef, x.out(), OUT, columns, size, angle);
+          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, size, angle);
+          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT, [&] {
+            std::printf("  bit depth %d\n", bitDepth);
+            printBlock("main reference from -size", mainRef - size, 3 * size + 1, 1, 0);
+          });
+        }
+      }
+    }
+    for (int width : {1, 3, 4, 8, 12, 16, 32})
+    {
+      for (int height : {2, 4, 8, 16, 32})
+      {
+        fillSamples(a, PATTERN_RANDOM, lo, hi, false, rng);
+        Guarded<Sample> x{size_t(STRIDE * height)}, y{size_t(STRIDE * height)};
+        table.intra.transpose(a.data(), STRIDE, x.out(), STRIDE, width, height);
+        plain.intra.transpose(a.data(), STRIDE, y.out(), STRIDE, width, height);
+        compareOutputs(c, "transpose", x, y, width, height, STRIDE, [&] { printBlock("source", a.data(), height, width, STRIDE); });
       }
     }
   }
@@ -510,8 +538,13 @@ void bench(const std::vector<CpuLevel>& levels)
                      [&, size](const TComKernelTable& t) {
                        t.residual.addClip(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size, 255);
                      }});
-    cases.push_back({"angular row " + std::to_string(size), [&, size](const TComKernelTable& t) {
-                       t.intra.angularRow(org.data(), out.data(), size, 13);
+    cases.push_back({"angular block " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t) {
+                       t.intra.angularBlock(org.data() + 64, out.data(), STRIDE, size, size, -13);
+                     }});
+    cases.push_back({"transpose " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t) {
+                       t.intra.transpose(org.data(), STRIDE, out.data(), STRIDE, size, size);
                      }});
   }
 

@@ -122,7 +122,7 @@ Sample TComPrediction::dcPredictionValue(const Sample* ref, int refStride, uint3
 
 void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int refStride, Sample* dst, int dstStride,
                                         uint32_t width, uint32_t height, ChannelKind channelType, uint32_t dirMode,
-                                        bool enableEdgeFilters, AngularRowKernel rowKernel)
+                                        bool enableEdgeFilters, const IntraKernelTable& kernels)
 {
   TCOM_ASSERT(dirMode != PLANAR_IDX);
   const int w = static_cast<int>(width);
@@ -196,41 +196,46 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   }
   else
   {
-    for (int y = 0; y < rows; y++)
-    {
-      const int position = (y + 1) * angle;
-      const int offset = position >> 5;
-      const int fraction = position & 31;
-      const Sample* source = mainRef + offset + 1;
-      Sample* row = out + y * outStride;
-      if (fraction != 0)
-      {
-        rowKernel(source, row, columns, fraction);
-      }
-      else
-      {
-        std::copy_n(source, columns, row);
-      }
-    }
+    kernels.angularBlock(mainRef, out, outStride, columns, rows, angle);
   }
 
   if (!isVertical)
   {
-    for (int y = 0; y < h; y++)
+    kernels.transpose(transposed, MAX_CTU_SIZE, dst, dstStride, w, h);
+  }
+}
+
+void angularPredictionBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
+{
+  for (int y = 0; y < rows; y++)
+  {
+    const int position = (y + 1) * angle;
+    const int offset = position >> 5;
+    const int fraction = position & 31;
+    const Sample* source = mainRef + offset + 1;
+    Sample* row = out + y * outStride;
+    if (fraction != 0)
     {
-      for (int x = 0; x < w; x++)
+      for (int x = 0; x < columns; x++)
       {
-        dst[y * dstStride + x] = transposed[x * MAX_CTU_SIZE + y];
+        row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
       }
+    }
+    else
+    {
+      std::copy_n(source, columns, row);
     }
   }
 }
 
-void angularPredictionRow(const Sample* source, Sample* row, int width, int fraction)
+void transposeSamples(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height)
 {
-  for (int x = 0; x < width; x++)
+  for (int y = 0; y < height; y++)
   {
-    row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
+    for (int x = 0; x < width; x++)
+    {
+      dst[y * dstStride + x] = src[x * srcStride + y];
+    }
   }
 }
 

@@ -158,7 +158,8 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   table.quant.dequantise = table.quant.dequantiseNarrow = TComTrQuant::dequantiseBlock;
   table.residual.subtract = subtractBlock;
   table.residual.addClip = addClipBlock;
-  table.intra.angularRow = angularPredictionRow;
+  table.intra.angularBlock = angularPredictionBlock;
+  table.intra.transpose = transposeSamples;
   if (int(level) >= int(CpuLevel::SSE41))
   {
     fillSse41Kernels(table);

@@ -79,14 +79,22 @@ struct ResidualKernelTable
   AddClipKernel addClip = nullptr;
 };
 
-// One interpolated row of angular intra prediction: row[x] = ((32 - fraction) x source[x] +
-// fraction x source[x + 1] + 16) >> 5 for x < width.
-using AngularRowKernel = void (*)(const Sample* source, Sample* row, int width, int fraction);
-void angularPredictionRow(const Sample* source, Sample* row, int width, int fraction); // plain
+// Rows 0..rows-1 of angular intra prediction in the vertical frame for an angle other than 0:
+// with position (y + 1) x angle, offset = position >> 5 and fraction = position & 31, row y is
+// ((32 - fraction) x mainRef[offset + 1 + x] + fraction x mainRef[offset + 2 + x] + 16) >> 5,
+// a copy of mainRef[offset + 1 + x] when the fraction is 0.
+using AngularBlockKernel = void (*)(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle);
+// dst[y x dstStride + x] = src[x x srcStride + y] for x < width, y < height.
+using TransposeKernel = void (*)(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height);
+
+// The plain versions (TComIntraKernels.cpp).
+void angularPredictionBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle);
+void transposeSamples(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height);
 
 struct IntraKernelTable
 {
-  AngularRowKernel angularRow = nullptr;
+  AngularBlockKernel angularBlock = nullptr;
+  TransposeKernel transpose = nullptr;
 };
 
 struct TComKernelTable

@@ -70,15 +70,15 @@ Distortion hadamardCost(const DtParam* p)
   return hadamardCostOf8x8Tiles<Words256>(p, hadamard8x8);
 }
 
-void angularRowWide(const Sample* source, Sample* row, int width, int fraction)
+void angularBlockWide(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
 {
-  if (width % Ops256::LANES == 0)
+  if (columns % Ops256::LANES == 0)
   {
-    angularRow<Ops256>(source, row, width, fraction);
+    angularBlock<Ops256>(mainRef, out, outStride, columns, rows, angle);
   }
   else
   {
-    angularRow<Ops128>(source, row, width, fraction);
+    angularBlock<Ops128>(mainRef, out, outStride, columns, rows, angle);
   }
 }
 
@@ -173,7 +173,8 @@ void fillAvx2Kernels(TComKernelTable& table)
   transform.inverseNarrow[4] = inverseDct<32>;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops256>;
-  table.intra.angularRow = angularRowWide;
+  table.intra.angularBlock = angularBlockWide;
+  table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
   table.residual.subtract = subtractWide;
   table.residual.addClip = addClipWide;

@@ -617,7 +617,7 @@ void dequantiseFlat(const int32_t* levels, int32_t* coeff, uint32_t count, const
 // ---- Intra ------------------------------------------------------------------------------------
 
 template <class O>
-void angularRow(const Sample* source, Sample* row, int width, int fraction)
+KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, int fraction)
 {
   const typename O::V w0 = O::set1(32 - fraction);
   const typename O::V w1 = O::set1(fraction);
@@ -629,9 +629,61 @@ void angularRow(const Sample* source, Sample* row, int width, int fraction)
         O::add(O::add(O::mul(O::loadSamples(source + x), w0), O::mul(O::loadSamples(source + x + 1), w1)), add);
     O::storeSamples(row + x, O::sra(sum, 5));
   }
-  if (x < width)
+  for (; x < width; x++)
   {
-    angularPredictionRow(source + x, row + x, width - x, fraction);
+    row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
+  }
+}
+
+template <class O>
+void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
+{
+  for (int y = 0; y < rows; y++)
+  {
+    const int position = (y + 1) * angle;
+    const Sample* source = mainRef + (position >> 5) + 1;
+    Sample* row = out + y * outStride;
+    if ((position & 31) != 0)
+    {
+      angularRow<O>(source, row, columns, position & 31);
+    }
+    else
+    {
+      for (int x = 0; x < columns; x++)
+      {
+        row[x] = source[x];
+      }
+    }
+  }
+}
+
+// 4x4 tiles of 16-bit samples; other sizes take the plain loop.
+inline void transposeTiles(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height)
+{
+  if (width % 4 != 0 || height % 4 != 0)
+  {
+    transposeSamples(src, srcStride, dst, dstStride, width, height);
+    return;
+  }
+  for (int x0 = 0; x0 < width; x0 += 4)
+  {
+    for (int y0 = 0; y0 < height; y0 += 4)
+    {
+      __m128i r[4];
+      for (int k = 0; k < 4; k++)
+      {
+        r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + (x0 + k) * srcStride + y0));
+      }
+      const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]);
+      const __m128i t1 = _mm_unpacklo_epi16(r[2], r[3]);
+      const __m128i a = _mm_unpacklo_epi32(t0, t1);
+      const __m128i b = _mm_unpackhi_epi32(t0, t1);
+      Sample* d = dst + y0 * dstStride + x0;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), a);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + dstStride), _mm_srli_si128(a, 8));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 2 * dstStride), b);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * dstStride), _mm_srli_si128(b, 8));
+    }
   }
 }
 

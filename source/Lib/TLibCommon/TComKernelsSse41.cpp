@@ -76,7 +76,8 @@ void fillSse41Kernels(TComKernelTable& table)
   transform.inverseNarrow[4] = inverseDct<32>;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops128>;
-  table.intra.angularRow = angularRow<Ops128>;
+  table.intra.angularBlock = angularBlock<Ops128>;
+  table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
   table.residual.subtract = subtractRows<Ops128>;
   table.residual.addClip = addClipRows<Ops128>;

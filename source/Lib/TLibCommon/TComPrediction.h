@@ -98,7 +98,7 @@ public:
   // Also DC (mode 1); edge filters: the boundary filter of modes 10 and 26.
   static void xAngularPrediction(int bitDepth, const Sample* ref, int refStride, Sample* dst, int dstStride,
                                  uint32_t width, uint32_t height, ChannelKind channelType, uint32_t dirMode,
-                                 bool enableEdgeFilters, AngularRowKernel rowKernel = angularPredictionRow);
+                                 bool enableEdgeFilters, const IntraKernelTable& kernels = plainKernelTable().intra);
   static void xSmoothDcEdges(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
                              uint32_t height, ChannelKind channelType);
   // [1 2 1] or, with strong, bilinear smoothing of a (2W + 1) x (2H + 1) reference array.
