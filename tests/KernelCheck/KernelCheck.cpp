@@ -417,6 +417,16 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
           table.residual.addClip(a.data(), STRIDE, b.data(), STRIDE, u.out(), STRIDE, width, height, maxValue);
           plain.residual.addClip(a.data(), STRIDE, b.data(), STRIDE, v.out(), STRIDE, width, height, maxValue);
           compareOutputs(c, "add and clip", u, v, width, height, STRIDE, inputs);
+          Guarded<int32_t> wide{size_t(width * height)}, widePlain{size_t(width * height)};
+          table.transform.widen(a.data(), STRIDE, wide.out(), width, height);
+          plain.transform.widen(a.data(), STRIDE, widePlain.out(), width, height);
+          compareOutputs(c, "widen", wide, widePlain, width, height, width, inputs);
+          std::vector<int32_t> values(size_t(width * height));
+          fillValues(values, pattern, INT32_MAX, rng);
+          Guarded<Sample> n(size_t(STRIDE * height)), m(size_t(STRIDE * height));
+          table.transform.narrow(values.data(), n.out(), STRIDE, width, height);
+          plain.transform.narrow(values.data(), m.out(), STRIDE, width, height);
+          compareOutputs(c, "narrow", n, m, width, height, STRIDE, [&] { printBlock("block", values.data(), width, height, width); });
         }
       }
     }

@@ -5,6 +5,7 @@
 #include "TComTransform.h"
 #include "TComTrQuant.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,8 +44,29 @@ void inverseDstEntry(const int32_t* src, int32_t* dst, int shift, int, int32_t c
   inverseDst4(src, dst, shift, clipMin, clipMax);
 }
 
+void widenResidual(const Sample* residual, int stride, int32_t* block, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    std::copy(residual + y * stride, residual + y * stride + width, block + y * width);
+  }
+}
+
+void narrowResidual(const int32_t* block, Sample* residual, int stride, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      residual[y * stride + x] = Sample(block[y * width + x]);
+    }
+  }
+}
+
 void fillPlainTransform(TransformKernelTable& table)
 {
+  table.widen = widenResidual;
+  table.narrow = narrowResidual;
   const ForwardTransformKernel forward[] = {forwardDstEntry, forwardDct4Butterfly, forwardDct8Butterfly,
                                             forwardDct16Butterfly, forwardDct32Butterfly};
   const InverseTransformKernel inverse[] = {inverseDstEntry, inverseDct4Butterfly, inverseDct8Butterfly,

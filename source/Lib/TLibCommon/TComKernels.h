@@ -40,8 +40,14 @@ using InverseTransformKernel = void (*)(const int32_t* src, int32_t* dst, int sh
 // Index 0 is the 4x4 DST, 1 to 4 the DCTs of 4 to 32 points.
 constexpr int TRANSFORM_KERNEL_COUNT = 5;
 
+// block[y x width + x] = residual[y x stride + x], and back with each value cast to Sample.
+using WidenKernel = void (*)(const Sample* residual, int stride, int32_t* block, int width, int height);
+using NarrowKernel = void (*)(const int32_t* block, Sample* residual, int stride, int width, int height);
+
 struct TransformKernelTable
 {
+  WidenKernel widen = nullptr;
+  NarrowKernel narrow = nullptr;
   // Exact for every input (64-bit sums).
   ForwardTransformKernel forward[TRANSFORM_KERNEL_COUNT] = {};
   InverseTransformKernel inverse[TRANSFORM_KERNEL_COUNT] = {};

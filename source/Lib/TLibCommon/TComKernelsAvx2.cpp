@@ -82,6 +82,30 @@ void angularBlockWide(const Sample* mainRef, Sample* out, int outStride, int col
   }
 }
 
+void widenWide(const Sample* residual, int stride, int32_t* block, int width, int height)
+{
+  if (width % Ops256::LANES == 0)
+  {
+    widenRows<Ops256>(residual, stride, block, width, height);
+  }
+  else
+  {
+    widenRows<Ops128>(residual, stride, block, width, height);
+  }
+}
+
+void narrowWide(const int32_t* block, Sample* residual, int stride, int width, int height)
+{
+  if (width % Ops256::LANES == 0)
+  {
+    narrowRows<Ops256>(block, residual, stride, width, height);
+  }
+  else
+  {
+    narrowRows<Ops128>(block, residual, stride, width, height);
+  }
+}
+
 void subtractWide(const Sample* src, int srcStride, const Sample* pred, int predStride, Sample* dst, int dstStride,
                   int width, int height)
 {
@@ -161,6 +185,8 @@ void fillAvx2Kernels(TComKernelTable& table)
   table.distortion.hadamard8x8 = hadamard8x8;
 
   TransformKernelTable& transform = table.transform;
+  transform.widen = widenWide;
+  transform.narrow = narrowWide;
   transform.forwardNarrow[0] = forwardDst4x4;
   transform.inverseNarrow[0] = inverseDst4x4;
   transform.forwardNarrow[1] = forwardDct<4>;

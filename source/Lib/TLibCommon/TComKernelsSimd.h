@@ -687,6 +687,41 @@ inline void transposeTiles(const Sample* src, int srcStride, Sample* dst, int ds
   }
 }
 
+// Rows of any width: whole vectors, then the rest one by one.
+template <class O>
+void widenRows(const Sample* residual, int stride, int32_t* block, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    int x = 0;
+    for (; x + O::LANES <= width; x += O::LANES)
+    {
+      O::store(block + y * width + x, O::loadSamples(residual + y * stride + x));
+    }
+    for (; x < width; x++)
+    {
+      block[y * width + x] = residual[y * stride + x];
+    }
+  }
+}
+
+template <class O>
+void narrowRows(const int32_t* block, Sample* residual, int stride, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    int x = 0;
+    for (; x + O::LANES <= width; x += O::LANES)
+    {
+      O::storeSamples(residual + y * stride + x, O::load(block + y * width + x));
+    }
+    for (; x < width; x++)
+    {
+      residual[y * stride + x] = Sample(block[y * width + x]);
+    }
+  }
+}
+
 // ---- Residual and reconstruction --------------------------------------------------------------
 
 template <class O>

@@ -64,6 +64,8 @@ void fillSse41Kernels(TComKernelTable& table)
   table.distortion.hadamard8x8 = hadamard8x8Of128;
 
   TransformKernelTable& transform = table.transform;
+  transform.widen = widenRows<Ops128>;
+  transform.narrow = narrowRows<Ops128>;
   transform.forwardNarrow[0] = forwardDst4x4;
   transform.inverseNarrow[0] = inverseDst4x4;
   transform.forwardNarrow[1] = forwardDct<4>;

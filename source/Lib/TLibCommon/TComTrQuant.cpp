@@ -401,10 +401,7 @@ void TComTrQuant::xForwardTransform(int bitDepth, bool useDst, const Sample* res
                                     Coefficient* coeff, int width, int height, int maxDynamicRange) const
 {
   int32_t block[MAX_TU_COEFFS];
-  for (int y = 0; y < height; y++)
-  {
-    std::copy(residual + y * stride, residual + y * stride + width, block + y * width);
-  }
+  m_pcKernels->transform.widen(residual, int(stride), block, width, height);
   forwardTransform2D(*m_pcKernels, bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
 }
 
@@ -413,13 +410,7 @@ void TComTrQuant::xInverseTransform(int bitDepth, bool useDst, const Coefficient
 {
   int32_t block[MAX_TU_COEFFS];
   inverseTransform2D(*m_pcKernels, bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      residual[y * stride + x] = Sample(block[y * width + x]);
-    }
-  }
+  m_pcKernels->transform.narrow(block, residual, int(stride), width, height);
 }
 
 void TComTrQuant::xForwardTransformSkip(const Sample* residual, uint32_t stride, Coefficient* coeff, TComTU& tu,
