@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
@@ -17,12 +18,16 @@ namespace
 // the features in index order, and (x - 0)^2, (0 - y)^2 and 0^2 give exactly the terms the
 // sparse merge adds for a feature one side lacks (or nothing, adding +0 to a sum that is not -0);
 // then exp(-gamma x distance) weighted by the coefficients in vector order, minus rho.
+constexpr int SVM_LANES = 4; // support vectors evaluated side by side
+
 struct DenseSvm
 {
   const svm_node* const* supportVectors = nullptr; // identity of the model this was built from
   int vectorCount = 0;
   int width = 0; // highest feature index
-  std::vector<double> rows;
+  // Groups of SVM_LANES vectors: entry ((group x width) + k) x SVM_LANES + lane is feature k + 1 of
+  // vector group x SVM_LANES + lane (0 past the last vector).
+  std::vector<double> lanes;
   std::vector<double> coefficients;
   double gamma = 0;
   double rho = 0;
@@ -49,12 +54,15 @@ DenseSvm makeDense(const svm_model* model)
       dense.width = std::max(dense.width, node->index);
     }
   }
-  dense.rows.assign(size_t(model->l) * size_t(dense.width), 0.0);
+  const size_t groups = size_t(model->l + SVM_LANES - 1) / SVM_LANES;
+  dense.lanes.assign(groups * size_t(dense.width) * SVM_LANES, 0.0);
   for (int i = 0; i < model->l; i++)
   {
+    const size_t group = size_t(i / SVM_LANES);
     for (const svm_node* node = model->SV[i]; node->index != -1; node++)
     {
-      dense.rows[size_t(i) * size_t(dense.width) + size_t(node->index - 1)] = node->value;
+      dense.lanes[(group * size_t(dense.width) + size_t(node->index - 1)) * SVM_LANES + size_t(i % SVM_LANES)] =
+          node->value;
     }
   }
   dense.coefficients.assign(model->sv_coef[0], model->sv_coef[0] + model->l);
@@ -66,31 +74,42 @@ DenseSvm makeDense(const svm_model* model)
 }
 
 // x holds the query's features by index 1..x.size() (absent ones 0); features no support vector
-// has come after every other term, as the merge adds them once the vector has ended.
+// has come after every other term, as the merge adds them once the vector has ended. Each lane
+// sums one vector's distance term by term, exactly as the scalar loop would (no FMA: the build
+// has no contraction); the weighted kernel values are then added in vector order.
 double denseDecisionValue(const DenseSvm& dense, const std::vector<double>& x)
 {
+  using Lanes = double __attribute__((vector_size(SVM_LANES * sizeof(double))));
   const int width = dense.width;
   const int queryWidth = int(x.size());
   const int shared = std::min(width, queryWidth);
   double sum = 0;
-  for (int i = 0; i < dense.vectorCount; i++)
+  for (int first = 0; first < dense.vectorCount; first += SVM_LANES)
   {
-    const double* row = dense.rows.data() + size_t(i) * size_t(width);
-    double distance = 0;
+    const double* group = dense.lanes.data() + size_t(first) * size_t(width);
+    Lanes distance = {0, 0, 0, 0};
     for (int k = 0; k < shared; k++)
     {
-      const double d = x[size_t(k)] - row[k];
+      Lanes row;
+      std::memcpy(&row, group + size_t(k) * SVM_LANES, sizeof(row));
+      const Lanes d = x[size_t(k)] - row;
       distance += d * d;
     }
     for (int k = shared; k < width; k++)
     {
-      distance += row[k] * row[k];
+      Lanes row;
+      std::memcpy(&row, group + size_t(k) * SVM_LANES, sizeof(row));
+      distance += row * row;
     }
     for (int k = shared; k < queryWidth; k++)
     {
       distance += x[size_t(k)] * x[size_t(k)];
     }
-    sum += dense.coefficients[size_t(i)] * std::exp(-dense.gamma * distance);
+    const int count = std::min(SVM_LANES, dense.vectorCount - first);
+    for (int lane = 0; lane < count; lane++)
+    {
+      sum += dense.coefficients[size_t(first + lane)] * std::exp(-dense.gamma * distance[lane]);
+    }
   }
   return sum - dense.rho;
 }
