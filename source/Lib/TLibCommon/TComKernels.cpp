@@ -192,6 +192,30 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   }
 }
 
+void fillSimdLevelEntries(TComKernelTable& table, const SimdLevelEntries& entries)
+{
+  DistortionKernel* kernels = table.distortion.kernels;
+  for (int slot = 1; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
+  {
+    kernels[DIST_SSE + slot] = entries.sse[slot - 1];
+    kernels[DIST_SAD + slot] = kernels[DIST_SADS + slot] = entries.sad[slot - 1];
+  }
+  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
+  {
+    kernels[DIST_HADS + slot] = entries.hadamard;
+  }
+  kernels[DIST_SAD12] = kernels[DIST_SADS12] = entries.sad12;
+  kernels[DIST_SAD24] = kernels[DIST_SADS24] = entries.sad24;
+  kernels[DIST_SAD48] = kernels[DIST_SADS48] = entries.sad48;
+  table.distortion.hadamard4x4 = entries.hadamard4x4;
+  table.distortion.hadamard8x8 = entries.hadamard8x8;
+  for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
+  {
+    table.transform.forwardNarrow[k] = entries.forwardNarrow[k];
+    table.transform.inverseNarrow[k] = entries.inverseNarrow[k];
+  }
+}
+
 const TComKernelTable& plainKernelTable()
 {
   static const TComKernelTable table = [] {

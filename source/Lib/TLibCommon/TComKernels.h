@@ -121,3 +121,18 @@ const TComKernelTable& plainKernelTable();
 // The SIMD versions of each level replace the entries they have.
 void fillSse41Kernels(TComKernelTable& table);
 void fillAvx2Kernels(TComKernelTable& table);
+
+// The distortion and transform entries of one SIMD level: SSE and SAD for widths 4 to 64 and
+// multiples of 16 (the any-width kernels stay plain), the SAD of 12, 24 and 48, one Hadamard
+// kernel for every width; the 32-bit transforms, DST first.
+struct SimdLevelEntries
+{
+  DistortionKernel sse[DIST_SLOT_W16_MULTIPLE];
+  DistortionKernel sad[DIST_SLOT_W16_MULTIPLE];
+  DistortionKernel sad12, sad24, sad48;
+  DistortionKernel hadamard;
+  DistortionKernels::TileCost hadamard4x4, hadamard8x8;
+  ForwardTransformKernel forwardNarrow[TRANSFORM_KERNEL_COUNT];
+  InverseTransformKernel inverseNarrow[TRANSFORM_KERNEL_COUNT];
+};
+void fillSimdLevelEntries(TComKernelTable& table, const SimdLevelEntries& entries);

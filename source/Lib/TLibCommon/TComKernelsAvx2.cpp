@@ -164,39 +164,20 @@ void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t c
 void fillAvx2Kernels(TComKernelTable& table)
 {
   using namespace Avx2;
-  DistortionKernel* kernels = table.distortion.kernels;
-  const DistortionKernel sse[] = {sseWidth<Ops128, 4>, sseWidth<Ops256, 8>, sseWidth<Ops256, 16>,
-                                  sseWidth<Ops256, 32>, sseWidth<Ops256, 64>, sseW16Multiple<Ops256>};
-  const DistortionKernel sad[] = {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>,
-                                  sadWidth<Ops256, 32>, sadWidth<Ops256, 64>, sadW16Multiple<Ops256>};
-  for (int slot = 1; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
-  {
-    kernels[DIST_SSE + slot] = sse[slot - 1];
-    kernels[DIST_SAD + slot] = kernels[DIST_SADS + slot] = sad[slot - 1];
-  }
-  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
-  {
-    kernels[DIST_HADS + slot] = hadamardCost;
-  }
-  kernels[DIST_SAD12] = kernels[DIST_SADS12] = sadWidth<Ops128, 12>;
-  kernels[DIST_SAD24] = kernels[DIST_SADS24] = sadWidth<Ops256, 24>;
-  kernels[DIST_SAD48] = kernels[DIST_SADS48] = sadWidth<Ops256, 48>;
-  table.distortion.hadamard4x4 = hadamard4x4;
-  table.distortion.hadamard8x8 = hadamard8x8;
-
-  TransformKernelTable& transform = table.transform;
-  transform.widen = widenWide;
-  transform.narrow = narrowWide;
-  transform.forwardNarrow[0] = forwardDst4x4;
-  transform.inverseNarrow[0] = inverseDst4x4;
-  transform.forwardNarrow[1] = forwardDct<4>;
-  transform.forwardNarrow[2] = forwardDct<8>;
-  transform.forwardNarrow[3] = forwardDct<16>;
-  transform.forwardNarrow[4] = forwardDct<32>;
-  transform.inverseNarrow[1] = inverseDct<4>;
-  transform.inverseNarrow[2] = inverseDct<8>;
-  transform.inverseNarrow[3] = inverseDct<16>;
-  transform.inverseNarrow[4] = inverseDct<32>;
+  fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops256, 8>, sseWidth<Ops256, 16>, sseWidth<Ops256, 32>,
+                                 sseWidth<Ops256, 64>, sseW16Multiple<Ops256>},
+                                {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>, sadWidth<Ops256, 32>,
+                                 sadWidth<Ops256, 64>, sadW16Multiple<Ops256>},
+                                sadWidth<Ops128, 12>,
+                                sadWidth<Ops256, 24>,
+                                sadWidth<Ops256, 48>,
+                                hadamardCost,
+                                hadamard4x4,
+                                hadamard8x8,
+                                {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
+                                {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+  table.transform.widen = widenWide;
+  table.transform.narrow = narrowWide;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops256>;
   table.intra.angularBlock = angularBlockWide;

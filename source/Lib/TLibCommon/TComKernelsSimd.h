@@ -165,7 +165,7 @@ Distortion sseW16Multiple(const DtParam* p)
   return sseRows<O>(p, p->iCols);
 }
 
-// In-place Walsh-Hadamard transform across n vectors (lane by lane).
+// In-place Walsh-Hadamard transform across N vectors (lane by lane), for any O with add and sub.
 template <class O, int N>
 KEST_SIMD_INLINE void walshHadamard(typename O::V* v)
 {
@@ -297,24 +297,6 @@ struct Words256
 };
 #endif
 
-template <class W>
-KEST_SIMD_INLINE void walshHadamardWords(typename W::V* v)
-{
-  for (int half = 1; half < 8; half *= 2)
-  {
-    for (int start = 0; start < 8; start += 2 * half)
-    {
-      for (int j = start; j < start + half; j++)
-      {
-        const typename W::V a = v[j];
-        const typename W::V b = v[j + half];
-        v[j] = W::add(a, b);
-        v[j + half] = W::sub(a, b);
-      }
-    }
-  }
-}
-
 // Costs of W::TILES adjacent 8x8 tiles into costs[]; false, with nothing written, when a sample
 // lies outside [0, 511].
 template <class W>
@@ -334,7 +316,7 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
   {
     return false;
   }
-  walshHadamardWords<W>(r);
+  walshHadamard<W, 8>(r);
   // Transpose within each 128-bit lane, columns in natural order.
   const V t0 = W::lo16(r[0], r[1]), t1 = W::hi16(r[0], r[1]), t2 = W::lo16(r[2], r[3]), t3 = W::hi16(r[2], r[3]);
   const V t4 = W::lo16(r[4], r[5]), t5 = W::hi16(r[4], r[5]), t6 = W::lo16(r[6], r[7]), t7 = W::hi16(r[6], r[7]);
@@ -342,7 +324,7 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
   const V u4 = W::lo32(t4, t6), u5 = W::hi32(t4, t6), u6 = W::lo32(t5, t7), u7 = W::hi32(t5, t7);
   V v[8] = {W::lo64(u0, u4), W::hi64(u0, u4), W::lo64(u1, u5), W::hi64(u1, u5),
             W::lo64(u2, u6), W::hi64(u2, u6), W::lo64(u3, u7), W::hi64(u3, u7)};
-  walshHadamardWords<W>(v);
+  walshHadamard<W, 8>(v);
   V sum = W::absPairs(v[0]);
   for (int k = 1; k < 8; k++)
   {

@@ -43,39 +43,20 @@ void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t c
 void fillSse41Kernels(TComKernelTable& table)
 {
   using namespace Sse41;
-  DistortionKernel* kernels = table.distortion.kernels;
-  const DistortionKernel sse[] = {sseWidth<Ops128, 4>, sseWidth<Ops128, 8>, sseWidth<Ops128, 16>,
-                                  sseWidth<Ops128, 32>, sseWidth<Ops128, 64>, sseW16Multiple<Ops128>};
-  const DistortionKernel sad[] = {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>,
-                                  sadWidth<Ops128, 32>, sadWidth<Ops128, 64>, sadW16Multiple<Ops128>};
-  for (int slot = 1; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
-  {
-    kernels[DIST_SSE + slot] = sse[slot - 1];
-    kernels[DIST_SAD + slot] = kernels[DIST_SADS + slot] = sad[slot - 1];
-  }
-  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
-  {
-    kernels[DIST_HADS + slot] = hadamardCost;
-  }
-  kernels[DIST_SAD12] = kernels[DIST_SADS12] = sadWidth<Ops128, 12>;
-  kernels[DIST_SAD24] = kernels[DIST_SADS24] = sadWidth<Ops128, 24>;
-  kernels[DIST_SAD48] = kernels[DIST_SADS48] = sadWidth<Ops128, 48>;
-  table.distortion.hadamard4x4 = hadamard4x4;
-  table.distortion.hadamard8x8 = hadamard8x8Of128;
-
-  TransformKernelTable& transform = table.transform;
-  transform.widen = widenRows<Ops128>;
-  transform.narrow = narrowRows<Ops128>;
-  transform.forwardNarrow[0] = forwardDst4x4;
-  transform.inverseNarrow[0] = inverseDst4x4;
-  transform.forwardNarrow[1] = forwardDct<4>;
-  transform.forwardNarrow[2] = forwardDct<8>;
-  transform.forwardNarrow[3] = forwardDct<16>;
-  transform.forwardNarrow[4] = forwardDct<32>;
-  transform.inverseNarrow[1] = inverseDct<4>;
-  transform.inverseNarrow[2] = inverseDct<8>;
-  transform.inverseNarrow[3] = inverseDct<16>;
-  transform.inverseNarrow[4] = inverseDct<32>;
+  fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops128, 8>, sseWidth<Ops128, 16>, sseWidth<Ops128, 32>,
+                                 sseWidth<Ops128, 64>, sseW16Multiple<Ops128>},
+                                {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>, sadWidth<Ops128, 32>,
+                                 sadWidth<Ops128, 64>, sadW16Multiple<Ops128>},
+                                sadWidth<Ops128, 12>,
+                                sadWidth<Ops128, 24>,
+                                sadWidth<Ops128, 48>,
+                                hadamardCost,
+                                hadamard4x4,
+                                hadamard8x8Of128,
+                                {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
+                                {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+  table.transform.widen = widenRows<Ops128>;
+  table.transform.narrow = narrowRows<Ops128>;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops128>;
   table.intra.angularBlock = angularBlock<Ops128>;
