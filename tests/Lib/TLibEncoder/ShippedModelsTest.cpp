@@ -1,17 +1,17 @@
-// The offline machines and scaling ranges shipped in models/: each model is a two-class machine
+// The offline machines and scaling ranges shipped in models/ (part of the checkout, so never
+// missing): each model is a two-class machine
 // with the labels +1 (split) and -1 (no split), and each range file lists every feature of its
 // depth once, in order, with a minimum below its maximum (svm-scale leaves constant features out).
 #include "TLibEncoder/TEncSvmModel.h"
 #include "TLibEncoder/TEncSvmState.h"
 
-#include "Lib/TLibEncoder/SvmTestModels.h"
+#include "support/TestData.h"
 
 #include <libsvm/svm.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,17 +19,21 @@
 
 namespace
 {
+std::filesystem::path modelsDir()
+{
+  return testSourceDir() / "models";
+}
+
 bool hasShippedModels(const std::filesystem::path& dir)
 {
-  return !dir.empty() && std::filesystem::is_directory(dir) && !std::filesystem::is_empty(dir);
+  return std::filesystem::is_directory(dir) && !std::filesystem::is_empty(dir);
 }
 } // namespace
 
 TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 {
-  const std::filesystem::path dir = svmtest::shippedModelsDir();
-  if (!hasShippedModels(dir))
-    GTEST_SKIP() << "no shipped models in " << dir;
+  const std::filesystem::path dir = modelsDir();
+  ASSERT_TRUE(hasShippedModels(dir)) << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
     for (int machine = 0; machine < SVM_NUM_MACHINES; machine++)
@@ -61,9 +65,8 @@ TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 
 TEST(ShippedModelsTest, EveryRangeFileHasTheFeatureCountOfItsDepth)
 {
-  const std::filesystem::path dir = svmtest::shippedModelsDir();
-  if (!hasShippedModels(dir))
-    GTEST_SKIP() << "no shipped models in " << dir;
+  const std::filesystem::path dir = modelsDir();
+  ASSERT_TRUE(hasShippedModels(dir)) << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
     const std::string file = (dir / ("scale-para" + std::to_string(depth) + ".txt")).string();

@@ -2,6 +2,7 @@
 
 #include "Lib/TLibEncoder/SvmTestModels.h"
 #include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
 
 #include <libsvm/svm.h>
 
@@ -106,7 +107,7 @@ void expectSameDecisions(const svm_model* model, int count, const double (*range
 
 TEST(TEncSvmModelTest, DenseDecisionValuesEqualLibsvmsOnTheShippedMachines)
 {
-  const std::filesystem::path dir = svmtest::shippedModelsDir();
+  const std::filesystem::path dir = testSourceDir() / "models";
   std::mt19937 rng(16);
   for (int depth = 0; depth < 4; depth++)
   {
