@@ -615,6 +615,13 @@ int main(int argc, char** argv)
     checkTransforms(c, table, plain, rng);
     checkQuant(c, table, plain, rng);
     checkSampleLoops(c, table, plain, rng);
+    // Families without SIMD versions yet must hold the plain entries at every level.
+    const bool plainOnly = table.interpolation.horizontal == plain.interpolation.horizontal &&
+                           table.interpolation.vertical == plain.interpolation.vertical &&
+                           table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
+                           table.deblock.filterChromaLine == plain.deblock.filterChromaLine &&
+                           table.sao.applyOffsets == plain.sao.applyOffsets;
+    compareValues(c, "plain-only families (interpolation, deblocking, SAO)", plainOnly, true, [] {});
     std::printf("%s: %d checks passed, %d failed\n", c.level.c_str(), c.passed, c.failed);
     total.passed += c.passed;
     total.failed += c.failed;

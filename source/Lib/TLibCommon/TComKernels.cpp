@@ -2,6 +2,8 @@
 
 #include "CommonDef.h"
 
+#include "TComDeblockKernels.h"
+#include "TComInterpolationFilter.h"
 #include "TComTransform.h"
 #include "TComTrQuant.h"
 
@@ -182,6 +184,11 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   table.residual.addClip = addClipBlock;
   table.intra.angularBlock = angularPredictionBlock;
   table.intra.transpose = transposeSamples;
+  table.interpolation.horizontal = TComInterpolationFilter::interpolateHorizontal;
+  table.interpolation.vertical = TComInterpolationFilter::interpolateVertical;
+  table.deblock.filterLumaLine = DeblockKernels::filterLumaLine;
+  table.deblock.filterChromaLine = DeblockKernels::filterChromaLine;
+  table.sao.applyOffsets = SaoKernels::applyOffsets;
   if (int(level) >= int(CpuLevel::SSE41))
   {
     fillSse41Kernels(table);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TComDistortionKernels.h"
+#include "TComSaoKernels.h"
 #include "TypeDef.h"
 
 #include <cstdint>
@@ -103,6 +104,41 @@ struct IntraKernelTable
   TransposeKernel transpose = nullptr;
 };
 
+// Fractional-sample interpolation passes (TComInterpolationFilter).
+using HorizontalInterpolationKernel = void (*)(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
+                                               int dstStride, int width, int height, int frac, bool isLast,
+                                               ChromaFormatIdc fmt, int bitDepth);
+using VerticalInterpolationKernel = void (*)(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
+                                             int dstStride, int width, int height, int frac, bool isFirst, bool isLast,
+                                             ChromaFormatIdc fmt, int bitDepth);
+
+struct InterpolationKernelTable
+{
+  HorizontalInterpolationKernel horizontal = nullptr;
+  VerticalInterpolationKernel vertical = nullptr;
+};
+
+// Deblocking of one line across an edge (DeblockKernels).
+using LumaDeblockKernel = void (*)(Sample* q0, int offset, int tc, bool strong, bool pUntouched, bool qUntouched,
+                                   bool dEp, bool dEq, int bitDepth);
+using ChromaDeblockKernel = void (*)(Sample* q0, int offset, int tc, bool pUntouched, bool qUntouched, int bitDepth);
+
+struct DeblockKernelTable
+{
+  LumaDeblockKernel filterLumaLine = nullptr;
+  ChromaDeblockKernel filterChromaLine = nullptr;
+};
+
+// SAO offsets of one block (SaoKernels::applyOffsets).
+using SaoKernel = bool (*)(int bitDepth, int typeIdc, const int32_t* offsets, const Sample* src, int srcStride,
+                           Sample* dst, int dstStride, int width, int height, const SaoNeighbourAvailability& avail,
+                           SaoKernels::SignLines lines);
+
+struct SaoKernelTable
+{
+  SaoKernel applyOffsets = nullptr;
+};
+
 struct TComKernelTable
 {
   CpuLevel level = CpuLevel::PLAIN;
@@ -111,6 +147,9 @@ struct TComKernelTable
   QuantKernelTable quant;
   ResidualKernelTable residual;
   IntraKernelTable intra;
+  InterpolationKernelTable interpolation;
+  DeblockKernelTable deblock;
+  SaoKernelTable sao;
 };
 
 // Fills every entry for level (levels above the CPU's must not be run).

@@ -66,6 +66,8 @@ void TEncTop::initCodingObjects()
   m_cRdCost.setKernelTable(m_cKernelTable);
   m_cTrQuant.setKernelTable(m_cKernelTable);
   m_cSearch.setKernelTable(m_cKernelTable);
+  m_cLoopFilter.setKernelTable(m_cKernelTable);
+  m_cEncSAO.setKernelTable(m_cKernelTable);
   m_cSliceEncoder.init(this);
   m_cCuEncoder.init(this, &m_cSearch, &m_cTrQuant, &m_cRdCost, &m_cEntropyCoder, &m_cBinCoderCABAC,
                     m_rdCoderStates.data(), &m_rdGoOnCoder);
