@@ -70,18 +70,6 @@ Distortion hadamardCost(const DtParam* p)
   return hadamardCostOf8x8Tiles<Words256>(p, hadamard8x8);
 }
 
-void angularBlockWide(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
-{
-  if (columns % Ops256::LANES == 0)
-  {
-    angularBlock<Ops256>(mainRef, out, outStride, columns, rows, angle);
-  }
-  else
-  {
-    angularBlock<Ops128>(mainRef, out, outStride, columns, rows, angle);
-  }
-}
-
 void widenWide(const Sample* residual, int stride, int32_t* block, int width, int height)
 {
   if (width % Ops256::LANES == 0)
@@ -180,7 +168,7 @@ void fillAvx2Kernels(TComKernelTable& table)
   table.transform.narrow = narrowWide;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops256>;
-  table.intra.angularBlock = angularBlockWide;
+  table.intra.angularBlock = angularBlock;
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
   table.residual.subtract = subtractWide;

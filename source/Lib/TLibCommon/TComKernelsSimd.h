@@ -598,18 +598,39 @@ void dequantiseFlat(const int32_t* levels, int32_t* coeff, uint32_t count, const
 
 // ---- Intra ------------------------------------------------------------------------------------
 
-template <class O>
+// Sample pairs (source[x], source[x + 1]) times (32 - fraction, fraction) in 16-bit lanes: each
+// sum is at most 32 x 2^15 in magnitude, and a weighted mean of two samples packs back unchanged.
 KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, int fraction)
 {
-  const typename O::V w0 = O::set1(32 - fraction);
-  const typename O::V w1 = O::set1(fraction);
-  const typename O::V add = O::set1(16);
+  const __m128i weights = _mm_set1_epi32((fraction << 16) | (32 - fraction));
+  const __m128i add = _mm_set1_epi32(16);
   int x = 0;
-  for (; x + O::LANES <= width; x += O::LANES)
+#ifdef KEST_SIMD_OPS_256
+  const __m256i weights256 = _mm256_set1_epi32((fraction << 16) | (32 - fraction));
+  const __m256i add256 = _mm256_set1_epi32(16);
+  for (; x + 16 <= width; x += 16)
   {
-    const typename O::V sum =
-        O::add(O::add(O::mul(O::loadSamples(source + x), w0), O::mul(O::loadSamples(source + x + 1), w1)), add);
-    O::storeSamples(row + x, O::sra(sum, 5));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x + 1));
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights256), add256), 5);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights256), add256), 5);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_packs_epi32(lo, hi));
+  }
+#endif
+  for (; x + 8 <= width; x += 8)
+  {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 1));
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), add), 5);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), add), 5);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packs_epi32(lo, hi));
+  }
+  for (; x + 4 <= width; x += 4)
+  {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x + 1));
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), add), 5);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_packs_epi32(lo, lo));
   }
   for (; x < width; x++)
   {
@@ -617,8 +638,7 @@ KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, i
   }
 }
 
-template <class O>
-void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
+inline void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
 {
   for (int y = 0; y < rows; y++)
   {
@@ -627,7 +647,7 @@ void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns
     Sample* row = out + y * outStride;
     if ((position & 31) != 0)
     {
-      angularRow<O>(source, row, columns, position & 31);
+      angularRow(source, row, columns, position & 31);
     }
     else
     {

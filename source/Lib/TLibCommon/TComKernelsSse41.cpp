@@ -59,7 +59,7 @@ void fillSse41Kernels(TComKernelTable& table)
   table.transform.narrow = narrowRows<Ops128>;
 
   table.quant.dequantiseNarrow = dequantiseFlat<Ops128>;
-  table.intra.angularBlock = angularBlock<Ops128>;
+  table.intra.angularBlock = angularBlock;
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
   table.residual.subtract = subtractRows<Ops128>;
