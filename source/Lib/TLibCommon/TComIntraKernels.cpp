@@ -150,21 +150,29 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   const int rows = isVertical ? h : w;
   const int aboveCount = angle < 0 ? w : 2 * w;
   const int leftCount = angle < 0 ? h : 2 * h;
-  Sample aboveRef[MAX_REF_SIDE];
-  Sample leftRef[MAX_REF_SIDE];
-  for (int k = 0; k <= aboveCount; k++)
+  // The above samples from the corner on, or the left ones; the side reference is read only by
+  // the projection of negative angles and the boundary filter of angle 0.
+  const auto gather = [&](bool above, int count, Sample* out)
   {
-    aboveRef[k] = ref[k - 1 - refStride];
-  }
-  for (int k = 0; k <= leftCount; k++)
-  {
-    leftRef[k] = ref[(k - 1) * refStride - 1];
-  }
+    if (above)
+    {
+      std::copy_n(ref - 1 - refStride, count + 1, out);
+      return;
+    }
+    for (int k = 0; k <= count; k++)
+    {
+      out[k] = ref[(k - 1) * refStride - 1];
+    }
+  };
   // Negative indices down to -(rows - 1) hold the projected side samples.
   Sample mainBuffer[MAX_CTU_SIZE + MAX_REF_SIDE];
   Sample* mainRef = mainBuffer + MAX_CTU_SIZE;
-  const Sample* sideRef = isVertical ? leftRef : aboveRef;
-  std::copy_n(isVertical ? aboveRef : leftRef, (isVertical ? aboveCount : leftCount) + 1, mainRef);
+  Sample sideRef[MAX_REF_SIDE];
+  gather(isVertical, isVertical ? aboveCount : leftCount, mainRef);
+  if (angle <= 0)
+  {
+    gather(!isVertical, isVertical ? leftCount : aboveCount, sideRef);
+  }
   if (angle < 0)
   {
     int invAngleSum = 128; // rounding of the 8-bit fraction
