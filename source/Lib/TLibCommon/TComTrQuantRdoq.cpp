@@ -50,7 +50,7 @@ struct GroupStats
 };
 } // namespace
 
-int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
+inline int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
                                 uint32_t c1Idx, uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const
 {
   const CoeffBitEstimates& est = *m_pcEstBitsSbac;
@@ -104,7 +104,7 @@ int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t g
   return rate;
 }
 
-uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost,
+inline uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost,
                                                int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
                                                uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
                                                uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
@@ -169,7 +169,7 @@ double TComTrQuant::xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const
   return xBitsToCost(m_pcEstBitsSbac->sigCoeffGroupBits[ctx][bin]);
 }
 
-double TComTrQuant::xRateSigFlag(uint32_t bin, uint32_t ctx) const
+inline double TComTrQuant::xRateSigFlag(uint32_t bin, uint32_t ctx) const
 {
   return xBitsToCost(m_pcEstBitsSbac->sigCoeffBits[ctx][bin]);
 }
