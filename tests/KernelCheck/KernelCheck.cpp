@@ -30,8 +30,7 @@ struct Checker
 };
 
 // Output buffers with guard words on both sides.
-template <typename T>
-struct Guarded
+template <typename T> struct Guarded
 {
   explicit Guarded(size_t size) : data(size + 2 * GUARD_WORDS, T(GUARD)), count(size) {}
   T* out() { return data.data() + GUARD_WORDS; }
@@ -48,8 +47,7 @@ struct Guarded
   size_t count;
 };
 
-template <typename T>
-void printBlock(const char* name, const T* values, int width, int height, int stride)
+template <typename T> void printBlock(const char* name, const T* values, int width, int height, int stride)
 {
   std::printf("  %s (%dx%d):\n", name, width, height);
   for (int y = 0; y < height && y < 32; y++)
@@ -206,11 +204,14 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
               p.iSubShift = subShift;
               const uint64_t simd = table.distortion.kernels[s.slot](&p);
               const uint64_t reference = plain.distortion.kernels[s.slot](&p);
-              compareValues(c, std::string(s.name) + " slot " + std::to_string(s.slot), simd, reference, [&] {
-                std::printf("  block %dx%d, bit depth %d, sub-shift %d\n", width, height, bitDepth, subShift);
-                printBlock("org", org.data(), width, height, STRIDE);
-                printBlock("cand", cand.data(), width, height, STRIDE);
-              });
+              compareValues(c, std::string(s.name) + " slot " + std::to_string(s.slot), simd, reference,
+                            [&]
+                            {
+                              std::printf("  block %dx%d, bit depth %d, sub-shift %d\n", width, height, bitDepth,
+                                          subShift);
+                              printBlock("org", org.data(), width, height, STRIDE);
+                              printBlock("cand", cand.data(), width, height, STRIDE);
+                            });
             }
           }
         }
@@ -235,7 +236,9 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
           fillSamples(cand, pattern, lo, hi, true, rng);
           compareValues(c, "Hadamard " + std::to_string(size) + "x" + std::to_string(size),
                         tile(org.data(), cand.data(), STRIDE, STRIDE, 1),
-                        reference(org.data(), cand.data(), STRIDE, STRIDE, 1), [&] {
+                        reference(org.data(), cand.data(), STRIDE, STRIDE, 1),
+                        [&]
+                        {
                           std::printf("  bit depth %d\n", bitDepth);
                           printBlock("org", org.data(), size, size, STRIDE);
                           printBlock("cand", cand.data(), size, size, STRIDE);
@@ -290,7 +293,8 @@ void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelT
           Guarded<int32_t> a(src.size()), b(src.size());
           table.transform.forwardNarrow[k](src.data(), a.out(), shift, line);
           plain.transform.forward[k](src.data(), b.out(), shift, line);
-          const auto inputs = [&] {
+          const auto inputs = [&]
+          {
             std::printf("  line %d, shift %d\n", line, shift);
             printBlock("src", src.data(), n, line, n);
           };
@@ -324,9 +328,10 @@ void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelT
               Guarded<int32_t> a(residual.size()), b(residual.size());
               forwardTransform2D(table, bitDepth, residual.data(), a.out(), w, h, dst, range);
               forwardTransform2D(plain, bitDepth, residual.data(), b.out(), w, h, dst, range);
-              const std::string name = std::string(dst ? "DST" : "DCT") + " 2-D, bit depth " + std::to_string(bitDepth) +
-                                       (extended ? " extended" : "");
-              compareOutputs(c, "forward " + name, a, b, w, h, w, [&] { printBlock("residual", residual.data(), w, h, w); });
+              const std::string name = std::string(dst ? "DST" : "DCT") + " 2-D, bit depth " +
+                                       std::to_string(bitDepth) + (extended ? " extended" : "");
+              compareOutputs(c, "forward " + name, a, b, w, h, w,
+                             [&] { printBlock("residual", residual.data(), w, h, w); });
               std::vector<int32_t> coeff(static_cast<size_t>(w * h));
               fillValues(coeff, pattern, (int64_t(1) << range) - 1, rng);
               Guarded<int32_t> d(coeff.size()), e(coeff.size());
@@ -375,10 +380,12 @@ void checkQuant(Checker& c, const TComKernelTable& table, const TComKernelTable&
           Guarded<int32_t> a{size_t(count)}, b{size_t(count)};
           table.quant.dequantiseNarrow(levels.data(), a.out(), uint32_t(count), nullptr, factor, rightShift, range);
           plain.quant.dequantise(levels.data(), b.out(), uint32_t(count), nullptr, factor, rightShift, range);
-          compareOutputs(c, "dequantise", a, b, 32, count / 32 + 1, 32, [&] {
-            std::printf("  range %d, factor %d, right shift %d\n", range, factor, rightShift);
-            printBlock("levels", levels.data(), 32, 4, 32);
-          });
+          compareOutputs(c, "dequantise", a, b, 32, count / 32 + 1, 32,
+                         [&]
+                         {
+                           std::printf("  range %d, factor %d, right shift %d\n", range, factor, rightShift);
+                           printBlock("levels", levels.data(), 32, 4, 32);
+                         });
         }
       }
     }
@@ -404,7 +411,8 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
         {
           fillSamples(a, pattern, lo, hi, false, rng);
           fillSamples(b, pattern, bitDepth == 16 ? lo : -hi, hi, true, rng);
-          const auto inputs = [&] {
+          const auto inputs = [&]
+          {
             std::printf("  bit depth %d\n", bitDepth);
             printBlock("first", a.data(), width, height, STRIDE);
             printBlock("second", b.data(), width, height, STRIDE);
@@ -426,7 +434,8 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
           Guarded<Sample> n(size_t(STRIDE * height)), m(size_t(STRIDE * height));
           table.transform.narrow(values.data(), n.out(), STRIDE, width, height);
           plain.transform.narrow(values.data(), m.out(), STRIDE, width, height);
-          compareOutputs(c, "narrow", n, m, width, height, STRIDE, [&] { printBlock("block", values.data(), width, height, width); });
+          compareOutputs(c, "narrow", n, m, width, height, STRIDE,
+                         [&] { printBlock("block", values.data(), width, height, width); });
         }
       }
     }
@@ -449,10 +458,12 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
           Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
           table.intra.angularBlock(mainRef, x.out(), OUT, columns, size, angle);
           plain.intra.angularBlock(mainRef, y.out(), OUT, columns, size, angle);
-          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT, [&] {
-            std::printf("  bit depth %d\n", bitDepth);
-            printBlock("main reference from -size", mainRef - size, 3 * size + 1, 1, 0);
-          });
+          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT,
+                         [&]
+                         {
+                           std::printf("  bit depth %d\n", bitDepth);
+                           printBlock("main reference from -size", mainRef - size, 3 * size + 1, 1, 0);
+                         });
         }
       }
     }
@@ -464,7 +475,8 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
         Guarded<Sample> x{size_t(STRIDE * height)}, y{size_t(STRIDE * height)};
         table.intra.transpose(a.data(), STRIDE, x.out(), STRIDE, width, height);
         plain.intra.transpose(a.data(), STRIDE, y.out(), STRIDE, width, height);
-        compareOutputs(c, "transpose", x, y, width, height, STRIDE, [&] { printBlock("source", a.data(), height, width, STRIDE); });
+        compareOutputs(c, "transpose", x, y, width, height, STRIDE,
+                       [&] { printBlock("source", a.data(), height, width, STRIDE); });
       }
     }
   }
@@ -509,7 +521,8 @@ void bench(const std::vector<CpuLevel>& levels)
     for (const auto& [kind, label] : {std::pair{DIST_HADS, "Hadamard"}, {DIST_SAD, "SAD"}, {DIST_SSE, "SSE"}})
     {
       cases.push_back({std::string(label) + " " + std::to_string(size) + "x" + std::to_string(size),
-                       [&, size, kind = kind](const TComKernelTable& t) {
+                       [&, size, kind = kind](const TComKernelTable& t)
+                       {
                          DtParam p;
                          p.pOrgBlk = org.data();
                          p.pCandBlk = cand.data();
@@ -522,40 +535,36 @@ void bench(const std::vector<CpuLevel>& levels)
   }
   for (int size : {4, 8, 16, 32})
   {
-    cases.push_back({"forward DCT " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t) {
-                       forwardTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15);
-                     }});
-    cases.push_back({"inverse DCT " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t) {
-                       inverseTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15);
-                     }});
+    cases.push_back({"forward DCT " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { forwardTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15); }});
+    cases.push_back({"inverse DCT " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { inverseTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15); }});
   }
-  cases.push_back({"forward DST 4x4", [&](const TComKernelTable& t) {
-                     forwardTransform2D(t, 8, block.data(), coeff.data(), 4, 4, true, 15);
-                   }});
-  cases.push_back({"dequantise 32x32", [&](const TComKernelTable& t) {
-                     t.quant.dequantiseNarrow(block.data(), coeff.data(), 1024, nullptr, 51, 3, 15);
-                   }});
-  cases.push_back({"largest magnitude 32x32", [&](const TComKernelTable& t) {
+  cases.push_back({"forward DST 4x4", [&](const TComKernelTable& t)
+                   { forwardTransform2D(t, 8, block.data(), coeff.data(), 4, 4, true, 15); }});
+  cases.push_back({"dequantise 32x32", [&](const TComKernelTable& t)
+                   { t.quant.dequantiseNarrow(block.data(), coeff.data(), 1024, nullptr, 51, 3, 15); }});
+  cases.push_back({"largest magnitude 32x32", [&](const TComKernelTable& t)
+                   {
                      volatile uint32_t m = t.quant.largestMagnitude(block.data(), 1024);
                      (void)m;
                    }});
   for (int size : {8, 32})
   {
-    cases.push_back({"subtract " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t) {
-                       t.residual.subtract(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size);
-                     }});
-    cases.push_back({"add and clip " + std::to_string(size) + "x" + std::to_string(size),
-                     [&, size](const TComKernelTable& t) {
-                       t.residual.addClip(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size, 255);
-                     }});
+    cases.push_back(
+        {"subtract " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t)
+         { t.residual.subtract(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size); }});
+    cases.push_back(
+        {"add and clip " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t)
+         { t.residual.addClip(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size, 255); }});
     cases.push_back({"angular block " + std::to_string(size) + "x" + std::to_string(size),
-                     [&, size](const TComKernelTable& t) {
-                       t.intra.angularBlock(org.data() + 64, out.data(), STRIDE, size, size, -13);
-                     }});
+                     [&, size](const TComKernelTable& t)
+                     { t.intra.angularBlock(org.data() + 64, out.data(), STRIDE, size, size, -13); }});
     cases.push_back({"transpose " + std::to_string(size) + "x" + std::to_string(size),
-                     [&, size](const TComKernelTable& t) {
-                       t.intra.transpose(org.data(), STRIDE, out.data(), STRIDE, size, size);
-                     }});
+                     [&, size](const TComKernelTable& t)
+                     { t.intra.transpose(org.data(), STRIDE, out.data(), STRIDE, size, size); }});
   }
 
   std::printf("%-26s", "ns per call");

@@ -59,6 +59,7 @@ public:
   // Entry state ^ bin: cost of bin in that state (even entries MPS, odd entries LPS).
   static const int s_binCost[128];
 
-  uint8_t m_state = 0;      // (probState << 1) | mps
-  uint8_t m_codedFlag = 0; // set by the real engine when it codes a bin with this context; one byte keeps state copies small
+  uint8_t m_state = 0; // (probState << 1) | mps
+  uint8_t m_codedFlag =
+      0; // set by the real engine when it codes a bin with this context; one byte keeps state copies small
 };

@@ -225,7 +225,8 @@ void fillSimdLevelEntries(TComKernelTable& table, const SimdLevelEntries& entrie
 
 const TComKernelTable& plainKernelTable()
 {
-  static const TComKernelTable table = [] {
+  static const TComKernelTable table = []
+  {
     TComKernelTable t;
     fillKernelTable(t, CpuLevel::PLAIN);
     return t;

@@ -90,7 +90,8 @@ struct ResidualKernelTable
 // with position (y + 1) x angle, offset = position >> 5 and fraction = position & 31, row y is
 // ((32 - fraction) x mainRef[offset + 1 + x] + fraction x mainRef[offset + 2 + x] + 16) >> 5,
 // a copy of mainRef[offset + 1 + x] when the fraction is 0.
-using AngularBlockKernel = void (*)(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle);
+using AngularBlockKernel = void (*)(const Sample* mainRef, Sample* out, int outStride, int columns, int rows,
+                                    int angle);
 // dst[y x dstStride + x] = src[x x srcStride + y] for x < width, y < height.
 using TransposeKernel = void (*)(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height);
 

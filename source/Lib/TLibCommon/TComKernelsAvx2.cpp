@@ -120,8 +120,7 @@ void addClipWide(const Sample* pred, int predStride, const Sample* resi, int res
   }
 }
 
-template <int N>
-void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
   if (line % Ops256::LANES == 0)
   {
@@ -153,17 +152,17 @@ void fillAvx2Kernels(TComKernelTable& table)
 {
   using namespace Avx2;
   fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops256, 8>, sseWidth<Ops256, 16>, sseWidth<Ops256, 32>,
-                                 sseWidth<Ops256, 64>, sseW16Multiple<Ops256>},
-                                {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>, sadWidth<Ops256, 32>,
-                                 sadWidth<Ops256, 64>, sadW16Multiple<Ops256>},
-                                sadWidth<Ops128, 12>,
-                                sadWidth<Ops256, 24>,
-                                sadWidth<Ops256, 48>,
-                                hadamardCost,
-                                hadamard4x4,
-                                hadamard8x8,
-                                {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
-                                {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+                                sseWidth<Ops256, 64>, sseW16Multiple<Ops256>},
+                               {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>, sadWidth<Ops256, 32>,
+                                sadWidth<Ops256, 64>, sadW16Multiple<Ops256>},
+                               sadWidth<Ops128, 12>,
+                               sadWidth<Ops256, 24>,
+                               sadWidth<Ops256, 48>,
+                               hadamardCost,
+                               hadamard4x4,
+                               hadamard8x8,
+                               {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
+                               {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
   table.transform.widen = widenWide;
   table.transform.narrow = narrowWide;
 

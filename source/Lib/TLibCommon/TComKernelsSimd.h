@@ -24,8 +24,7 @@ struct Ops256
   static void storeSamples(Sample* p, V v)
   {
     const __m256i low = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(lowHalves()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(low, 0x08)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(low, 0x08)));
   }
   static __m128i lowHalves() { return _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1); }
   static V set1(int32_t x) { return _mm256_set1_epi32(x); }

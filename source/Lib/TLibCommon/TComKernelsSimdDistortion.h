@@ -5,8 +5,7 @@
 
 // SAD of the rows 0, step, 2 x step, ... (step = 1 << iSubShift) with the sum scaled back; the
 // absolute differences of 16-bit samples are below 2^16, a 64x64 sum below 2^28.
-template <class O>
-Distortion sadRows(const DtParam* p, int width)
+template <class O> Distortion sadRows(const DtParam* p, int width)
 {
   if (p->bWeighted)
   {
@@ -31,8 +30,7 @@ Distortion sadRows(const DtParam* p, int width)
 
 // Sum of squares shifted by 2 x (bitDepth - 8): a square of a difference below 2^16 fits in 32
 // unsigned bits, and the lanes wrap like the plain 32-bit sum.
-template <class O>
-Distortion sseRows(const DtParam* p, int width)
+template <class O> Distortion sseRows(const DtParam* p, int width)
 {
   if (p->bWeighted)
   {
@@ -55,36 +53,31 @@ Distortion sseRows(const DtParam* p, int width)
   return O::hsum(acc);
 }
 
-template <class O, int W>
-Distortion sadWidth(const DtParam* p)
+template <class O, int W> Distortion sadWidth(const DtParam* p)
 {
   return sadRows<O>(p, W);
 }
 
-template <class O, int W>
-Distortion sseWidth(const DtParam* p)
+template <class O, int W> Distortion sseWidth(const DtParam* p)
 {
   TCOM_ASSERT(!p->bWeighted || p->iCols == W);
   return sseRows<O>(p, W);
 }
 
-template <class O>
-Distortion sadW16Multiple(const DtParam* p)
+template <class O> Distortion sadW16Multiple(const DtParam* p)
 {
   TCOM_ASSERT(p->bWeighted || p->iCols % 16 == 0);
   return sadRows<O>(p, p->iCols);
 }
 
-template <class O>
-Distortion sseW16Multiple(const DtParam* p)
+template <class O> Distortion sseW16Multiple(const DtParam* p)
 {
   TCOM_ASSERT(p->bWeighted || p->iCols % 16 == 0);
   return sseRows<O>(p, p->iCols);
 }
 
 // In-place Walsh-Hadamard transform across N vectors (lane by lane), for any O with add and sub.
-template <class O, int N>
-KEST_SIMD_INLINE void walshHadamard(typename O::V* v)
+template <class O, int N> KEST_SIMD_INLINE void walshHadamard(typename O::V* v)
 {
   for (int half = 1; half < N; half *= 2)
   {
@@ -258,8 +251,7 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
 
 // Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
 // where the samples allow 16-bit sums, else tile by tile with the 32-bit tile.
-template <class W>
-Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
+template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
 {
   TCOM_ASSERT(p->iStep == 1);
   Distortion sum = 0;

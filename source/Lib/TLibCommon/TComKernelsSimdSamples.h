@@ -17,8 +17,10 @@ KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, i
   {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x + 1));
-    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights256), add256), 5);
-    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights256), add256), 5);
+    const __m256i lo =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights256), add256), 5);
+    const __m256i hi =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights256), add256), 5);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_packs_epi32(lo, hi));
   }
 #endif
@@ -95,8 +97,7 @@ inline void transposeTiles(const Sample* src, int srcStride, Sample* dst, int ds
 }
 
 // Rows of any width: whole vectors, then the rest one by one.
-template <class O>
-void widenRows(const Sample* residual, int stride, int32_t* block, int width, int height)
+template <class O> void widenRows(const Sample* residual, int stride, int32_t* block, int width, int height)
 {
   for (int y = 0; y < height; y++)
   {
@@ -112,8 +113,7 @@ void widenRows(const Sample* residual, int stride, int32_t* block, int width, in
   }
 }
 
-template <class O>
-void narrowRows(const int32_t* block, Sample* residual, int stride, int width, int height)
+template <class O> void narrowRows(const int32_t* block, Sample* residual, int stride, int width, int height)
 {
   for (int y = 0; y < height; y++)
   {
@@ -173,8 +173,7 @@ void addClipRows(const Sample* pred, int predStride, const Sample* resi, int res
   }
 }
 
-template <class O>
-uint32_t largestMagnitudeOf(const int32_t* values, int count)
+template <class O> uint32_t largestMagnitudeOf(const int32_t* values, int count)
 {
   typename O::V largest = O::set1(0);
   int i = 0;

@@ -5,14 +5,12 @@
 // Vectorised across the lines of a pass. The drivers use these 32-bit versions only where every
 // partial sum stays below 2^31 (see forwardTransform2D).
 
-template <int N>
-constexpr int32_t dctCoefficient(int k, int n)
+template <int N> constexpr int32_t dctCoefficient(int k, int n)
 {
   return g_asDctMatrix32[0][k * (32 / N)][n];
 }
 
-template <class O, int N>
-KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
+template <class O, int N> KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
 {
   using V = typename O::V;
   if constexpr (N == 4)
@@ -46,8 +44,7 @@ KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
   }
 }
 
-template <class O, int N>
-KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename O::V* out)
+template <class O, int N> KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename O::V* out)
 {
   using V = typename O::V;
   if constexpr (N == 4)
@@ -84,8 +81,7 @@ constexpr int32_t roundingOf(int shift)
 }
 
 // Output k of line j goes to dst[k * line + j]; line is a multiple of the lane count.
-template <class O, int N>
-void forwardDctLines(const int32_t* src, int32_t* dst, int shift, int line)
+template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst, int shift, int line)
 {
   using V = typename O::V;
   const V add = O::set1(roundingOf(shift));

@@ -25,8 +25,7 @@ Distortion hadamardCost(const DtParam* p)
   return hadamardCostOf8x8Tiles<Words128>(p, hadamard8x8Of128);
 }
 
-template <int N>
-void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
   forwardDctLines<Ops128, N>(src, dst, shift, line);
 }
@@ -44,17 +43,17 @@ void fillSse41Kernels(TComKernelTable& table)
 {
   using namespace Sse41;
   fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops128, 8>, sseWidth<Ops128, 16>, sseWidth<Ops128, 32>,
-                                 sseWidth<Ops128, 64>, sseW16Multiple<Ops128>},
-                                {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>, sadWidth<Ops128, 32>,
-                                 sadWidth<Ops128, 64>, sadW16Multiple<Ops128>},
-                                sadWidth<Ops128, 12>,
-                                sadWidth<Ops128, 24>,
-                                sadWidth<Ops128, 48>,
-                                hadamardCost,
-                                hadamard4x4,
-                                hadamard8x8Of128,
-                                {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
-                                {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+                                sseWidth<Ops128, 64>, sseW16Multiple<Ops128>},
+                               {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>, sadWidth<Ops128, 32>,
+                                sadWidth<Ops128, 64>, sadW16Multiple<Ops128>},
+                               sadWidth<Ops128, 12>,
+                               sadWidth<Ops128, 24>,
+                               sadWidth<Ops128, 48>,
+                               hadamardCost,
+                               hadamard4x4,
+                               hadamard8x8Of128,
+                               {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
+                               {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
   table.transform.widen = widenRows<Ops128>;
   table.transform.narrow = narrowRows<Ops128>;
 

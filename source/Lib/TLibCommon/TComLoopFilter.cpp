@@ -407,8 +407,8 @@ void TComLoopFilter::xDeblockLumaAlongEdge(TComDataCU* ctu, uint32_t absZIdx, ui
                           DeblockKernels::strongFilterAllowed(line3, offset, 2 * d3, beta, tc);
       for (int line = 0; line < SEGMENT_LINES; line++)
       {
-        m_pcKernels->deblock.filterLumaLine(line0 + line * lineStep, offset, tc, strong, untouchedP, untouchedQ, dEp, dEq,
-                                       bitDepth);
+        m_pcKernels->deblock.filterLumaLine(line0 + line * lineStep, offset, tc, strong, untouchedP, untouchedQ, dEp,
+                                            dEq, bitDepth);
       }
     }
   }

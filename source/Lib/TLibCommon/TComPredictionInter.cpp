@@ -122,12 +122,13 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
 
   if (yFrac == 0)
   {
-    m_pcKernels->interpolation.horizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt, bitDepth);
+    m_pcKernels->interpolation.horizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt,
+                                          bitDepth);
   }
   else if (xFrac == 0)
   {
     m_pcKernels->interpolation.vertical(compID, ref, refStride, dstAddr, dstStride, cw, ch, yFrac, true, !bi, fmt,
-                                       bitDepth);
+                                        bitDepth);
   }
   else
   {
@@ -137,9 +138,9 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
     const int tempStride = static_cast<int>(temp.getStride(compID));
     Sample* tempAddr = temp.getPlane(compID);
     m_pcKernels->interpolation.horizontal(compID, ref - halfTaps * refStride, refStride, tempAddr, tempStride, cw,
-                                         ch + taps - 1, xFrac, false, fmt, bitDepth);
-    m_pcKernels->interpolation.vertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw, ch,
-                                       yFrac, false, !bi, fmt, bitDepth);
+                                          ch + taps - 1, xFrac, false, fmt, bitDepth);
+    m_pcKernels->interpolation.vertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw,
+                                        ch, yFrac, false, !bi, fmt, bitDepth);
   }
 }
 

@@ -156,7 +156,7 @@ void TComSampleAdaptiveOffset::applyOffsetsToBlock(int bitDepth, int typeIdc, co
                                        isAboveLeftAvail, isAboveRightAvail, isBelowLeftAvail, isBelowRightAvail};
   const SaoKernels::SignLines lines{m_signLineBuf1.data(), m_signLineBuf2.data()};
   if (!m_pcKernels->sao.applyOffsets(bitDepth, typeIdc, offsets, src, srcStride, dst, dstStride, width, height, avail,
-                                lines))
+                                     lines))
   {
     std::printf("Not a supported SAO types\n");
     TCOM_ASSERT(false);

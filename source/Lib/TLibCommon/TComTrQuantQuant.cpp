@@ -228,16 +228,15 @@ void TComTrQuant::xDequantiseCoefficients(TComTU& tu, const Coefficient* levels,
   const int32_t flatFactor = g_aiDequantScale[qp.iQpMod6];
   // 32-bit products suffice while the largest one stays below 2^30 (flat factors only).
   const int64_t largestProduct = (int64_t(flatFactor) << maxDynamicRange) << std::max(0, -rightShift);
-  const DequantKernel kernel = !scaling && largestProduct < (int64_t(1) << 30)
-                                   ? m_pcKernels->quant.dequantiseNarrow
-                                   : m_pcKernels->quant.dequantise;
+  const DequantKernel kernel = !scaling && largestProduct < (int64_t(1) << 30) ? m_pcKernels->quant.dequantiseNarrow
+                                                                               : m_pcKernels->quant.dequantise;
   kernel(levels, coeff, rect.width * rect.height,
          scaling ? getDequantTable(scalingListType, uint32_t(qp.iQpMod6), sizeId) : nullptr, flatFactor, rightShift,
          maxDynamicRange);
 }
 
-void TComTrQuant::dequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count,
-                                  const int32_t* factors, int32_t flatFactor, int rightShift, int maxDynamicRange)
+void TComTrQuant::dequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                  int32_t flatFactor, int rightShift, int maxDynamicRange)
 {
   for (uint32_t i = 0; i < count; i++)
   {

@@ -51,7 +51,7 @@ struct GroupStats
 } // namespace
 
 inline int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
-                                uint32_t c1Idx, uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const
+                                       uint32_t c1Idx, uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const
 {
   const CoeffBitEstimates& est = *m_pcEstBitsSbac;
   const uint32_t baseLevel = baseLevelFor(c1Idx, c2Idx);
@@ -105,10 +105,10 @@ inline int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uin
 }
 
 inline uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost,
-                                               int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
-                                               uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
-                                               uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
-                                               bool isLast, bool limitedPrefix, int maxDynamicRange) const
+                                                      int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
+                                                      uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
+                                                      uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
+                                                      bool isLast, bool limitedPrefix, int maxDynamicRange) const
 {
   uint32_t bestLevel = 0;
   if (!isLast && maxLevel < 3)
