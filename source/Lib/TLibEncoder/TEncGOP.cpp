@@ -209,14 +209,6 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       slice->setSliceType(I_SLICE);
     }
-    if (isField && pocLast == 1 && !slice->isIntra())
-    {
-      // The second field of the first frame would refer to the first field; until inter coding
-      // is available it is an intra picture (still a trailing one, see chooseNalUnitType).
-      slice->setSliceType(I_SLICE);
-    }
-    // Inter pictures come later.
-    TCOM_ASSERT(slice->isIntra());
     xSetUpReferences(slice, pictureList, pocCurr, gopIndex);
     double rateControlLambda = 0.0;
     int rateControlEstimatedBits = 0;
