@@ -115,6 +115,46 @@ const Variant VARIANTS[] = {
     {"rext444Bit10", {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--InternalBitDepth=10"}, "yuv444p10le"},
 };
 
+// Low-delay P (cfg/encoder_lowdelay_P.cfg): at least 9 pictures, so that several reference
+// pictures and the temporal candidate are used.
+const Sequence LOW_DELAY_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9},
+                                        {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 9},
+                                        {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8}};
+
+// The configuration searches with the diamond (FastSearch 1), AMP, FEN, TMVP, 5 merge
+// candidates and IntraPeriod -1; the rows change one setting each.
+const Variant LOW_DELAY_VARIANTS[] = {
+    {"plain", {}, "yuv420p"},
+    {"fullSearch", {"--FastSearch=0", "--SearchRange=8"}, "yuv420p"},
+    {"selectiveSearch", {"--FastSearch=2"}, "yuv420p"},
+    {"enhancedDiamond", {"--FastSearch=3"}, "yuv420p"},
+    {"fenOff", {"--FEN=0"}, "yuv420p"},
+    {"sadMotionCost", {"--HadamardME=0"}, "yuv420p"},
+    {"ampOff", {"--AMP=0"}, "yuv420p"},
+    {"tmvpOff", {"--TMVPMode=0"}, "yuv420p"},
+    {"oneMergeCandidate", {"--MaxNumMergeCand=1"}, "yuv420p"},
+    {"parallelMerge", {"--Log2ParallelMergeLevel=4"}, "yuv420p"},
+    {"fastDecisions", {"--ESD=1", "--CFM=1", "--FDM=1", "--ECU=1"}, "yuv420p"},
+    {"craWithoutIntraPeriod", {"--DecodingRefreshType=1"}, "yuv420p"},
+    {"idrEvery8", {"--IntraPeriod=8", "--DecodingRefreshType=2"}, "yuv420p"},
+    // Picture 2 before picture 1: a P slice with a later reference, so not low delay.
+    {"laterReference",
+     {"--GOPSize=2", "--Frame1=P 2 1 0.4 0 0 0 1 1 -2 0", "--Frame2=P 1 2 0.4 0 0 0 2 2 -1 1 0"},
+     "yuv420p"},
+    {"slicesByCtus", {"--SliceMode=1", "--SliceArgument=3"}, "yuv420p"},
+    {"slicesByBytes", {"--SliceMode=2", "--SliceArgument=1500"}, "yuv420p"},
+    {"tiles2x2", {"--NumTileColumnsMinus1=1", "--NumTileRowsMinus1=1", "--TileUniformSpacing=1"}, "yuv420p"},
+    {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
+    {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
+    {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
+    {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"rateControlCtu", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=0"}, "yuv420p"},
+    {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, "yuv420p10le"},
+    {"rext400", {"--ChromaFormatIDC=400", "--Profile=main-RExt"}, "gray"},
+    {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
+};
+
 // A scaling-list file with a matrix of its own for every list, DC values included.
 void writeScalingListFile(const std::string& fileName)
 {
@@ -167,6 +207,7 @@ struct Case
   const Sequence* sequence;
   int qp;
   bool shortcut;
+  const char* configuration = "encoder_intra.cfg"; // in cfg/
 };
 
 std::vector<Case> allCases()
@@ -179,6 +220,20 @@ std::vector<Case> allCases()
   for (bool shortcut : {false, true})
     for (int sequence : {1, 2})
       cases.push_back({&VARIANTS[0], &SEQUENCES[sequence], 32, shortcut});
+  return cases;
+}
+
+std::vector<Case> lowDelayCases()
+{
+  std::vector<Case> cases;
+  for (bool shortcut : {false, true})
+    for (const Variant& v : LOW_DELAY_VARIANTS)
+      for (int qp : {22, 37})
+        cases.push_back({&v, &LOW_DELAY_SEQUENCES[0], qp, shortcut, "encoder_lowdelay_P.cfg"});
+  for (bool shortcut : {false, true})
+    for (int sequence : {1, 2})
+      for (int qp : {22, 37})
+        cases.push_back({&LOW_DELAY_VARIANTS[0], &LOW_DELAY_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_P.cfg"});
   return cases;
 }
 
@@ -219,6 +274,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 
   std::vector<std::string> args = kestrun_test::intraEncodeArgs("all.yuv", c.sequence->width, c.sequence->height,
                                                                 c.sequence->frames, c.qp, "out.265", "rec.yuv");
+  args[1] = (sourceDir() / "cfg" / c.configuration).string();
   args.insert(args.end(), {"--SEIDecodedPictureHash=1", c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0"});
   if (c.shortcut)
     args.push_back("--SVMModelDir=" + models.string());
@@ -231,11 +287,15 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case>& info)
-                         {
-                           const Case& c = info.param;
-                           return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
-                                  std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) +
-                                  (c.shortcut ? "_svm" : "_full");
-                         });
+namespace
+{
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+  const Case& c = info.param;
+  return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
+         std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()), caseName);
