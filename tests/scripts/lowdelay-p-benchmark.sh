@@ -6,13 +6,8 @@ set -uo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bench=$top/bench/lowdelay-p-benchmark
-tmp=$(mktemp -d)
-trap 'rm -rf -- "$tmp"' EXIT
-passed=0 failed=0
-check() { # name, then the command that must succeed
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok: $name"; else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+# shellcheck source=check-helpers.sh
+. "$top/tests/scripts/check-helpers.sh"
 
 mkdir -p "$tmp/testdata"
 head -c $((16 * 16 * 3 / 2 * 2)) /dev/zero | xz -c >"$tmp/testdata/tiny_16x16_30fps_2f.yuv.xz"
