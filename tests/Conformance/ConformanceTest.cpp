@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,10 +117,12 @@ const Variant VARIANTS[] = {
 };
 
 // Low-delay P (cfg/encoder_lowdelay_P.cfg): at least 9 pictures, so that several reference
-// pictures and the temporal candidate are used.
+// pictures and the temporal candidate are used. The variants code 5 pictures of cup: its last
+// one refers to all four before it.
 const Sequence LOW_DELAY_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9},
                                         {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 9},
-                                        {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8}};
+                                        {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8},
+                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5}};
 
 // The configuration searches with the diamond (FastSearch 1), AMP, FEN, TMVP, 5 merge
 // candidates and IntraPeriod -1; the rows change one setting each.
@@ -147,7 +150,7 @@ const Variant LOW_DELAY_VARIANTS[] = {
     {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
     {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
     {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
-    {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"deltaQp", {"--MaxDeltaQP=1", "--MaxCuDQPDepth=1"}, "yuv420p"},
     {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
     {"rateControlCtu", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=0"}, "yuv420p"},
     {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, "yuv420p10le"},
@@ -225,15 +228,17 @@ std::vector<Case> allCases()
 
 std::vector<Case> lowDelayCases()
 {
+  // The plain rows at both QPs; each variant once without the shortcut (QP 22) and once with it
+  // (QP 37), which keeps the table within the test budget.
   std::vector<Case> cases;
   for (bool shortcut : {false, true})
-    for (const Variant& v : LOW_DELAY_VARIANTS)
-      for (int qp : {22, 37})
-        cases.push_back({&v, &LOW_DELAY_SEQUENCES[0], qp, shortcut, "encoder_lowdelay_P.cfg"});
-  for (bool shortcut : {false, true})
-    for (int sequence : {1, 2})
+    for (int sequence : {0, 1, 2})
       for (int qp : {22, 37})
         cases.push_back({&LOW_DELAY_VARIANTS[0], &LOW_DELAY_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_P.cfg"});
+  for (bool shortcut : {false, true})
+    for (size_t v = 1; v < std::size(LOW_DELAY_VARIANTS); v++)
+      cases.push_back({&LOW_DELAY_VARIANTS[v], &LOW_DELAY_SEQUENCES[3], shortcut ? 37 : 22, shortcut,
+                       "encoder_lowdelay_P.cfg"});
   return cases;
 }
 

@@ -242,7 +242,10 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
     g_planarLumaDistortion = 0.0;
     const double planarCost = xQuickPlanarCost(rpcTempCU, depth);
     rpcTempCU->resetForEstimation(depth, qp, lossless);
-    const SvmVerdict offline = svmOfflineVerdict(depth, planarCost, xSplitOrNxNPossible(rpcTempCU, depth, false));
+    // In inter slices an inter or merge trial may already have left a mode.
+    const bool otherModePossible =
+        rpcBestCU->getTotalCost() != MAX_DOUBLE || xSplitOrNxNPossible(rpcTempCU, depth, false);
+    const SvmVerdict offline = svmOfflineVerdict(depth, planarCost, otherModePossible);
     verdict = shortcut ? offline : SvmVerdict::Undecided;
     if (m_featureDump)
     {
