@@ -152,6 +152,7 @@ check "costs are needed only for local labels and tie dropping" costs_needed
 mkdir -p "$tmp/content"
 head -c $((64 * 64 * 3 / 2 * 2)) /dev/zero >"$tmp/content/flat_64x64_30fps_2f.yuv"
 head -c $((128 * 64 * 3 / 2 * 3)) /dev/zero >"$tmp/content/wide_128x64_25fps_3f.yuv"
+head -c $((64 * 64 * 3 / 2 * 2 * 2)) /dev/zero >"$tmp/content/deep_64x64_30fps_2f_10bit.yuv"
 declare -f make_dump >"$tmp/make-dump.sh"
 cat >"$tmp/encoder" <<END
 #!/usr/bin/env bash
@@ -170,15 +171,18 @@ check "training with the encoder succeeds" test $? -eq 0
 
 encoder_runs() {
   local calls=$tmp/encoder-calls.txt q
-  [ "$(wc -l <"$calls")" -eq 8 ] || { echo "  $(wc -l <"$calls") encoder runs, expected 2 sequences x 4 QPs"; return 1; }
-  [ "$(sort -u "$tmp/encoder-dirs.txt" | wc -l)" -eq 8 ] || { echo "  runs share a working folder"; return 1; }
+  [ "$(wc -l <"$calls")" -eq 12 ] || { echo "  $(wc -l <"$calls") encoder runs, expected 3 sequences x 4 QPs"; return 1; }
+  [ "$(sort -u "$tmp/encoder-dirs.txt" | wc -l)" -eq 12 ] || { echo "  runs share a working folder"; return 1; }
   for q in 22 27 32 37; do
-    grep -q -- "-c $top/cfg/encoder_intra.cfg -i $tmp/content/wide_128x64_25fps_3f.yuv -wdt 128 -hgt 64 -fr 25 -f 2 -q $q -b .* -o .* --SVMFastIntra=0 --SVMFeatureDumpFile=" "$calls" ||
-      { echo "  no all-intra run of wide at QP $q with 2 frames:"; cat "$calls"; return 1; }
+    grep -q -- "-c $top/cfg/encoder_intra.cfg -i $tmp/content/wide_128x64_25fps_3f.yuv -wdt 128 -hgt 64 -fr 25 -f 2 -q $q -b .* -o .* --SVMFastIntra=0 --SVMFeatureDumpFile=[^ ]*\$" "$calls" ||
+      { echo "  no 8-bit all-intra run of wide at QP $q with 2 frames:"; cat "$calls"; return 1; }
+    grep -q -- "-i $tmp/content/deep_64x64_30fps_2f_10bit.yuv -wdt 64 -hgt 64 -fr 30 -f 2 -q $q .* --SVMFeatureDumpFile=[^ ]* --InputBitDepth=10\$" "$calls" ||
+      { echo "  no 10-bit all-intra run of deep at QP $q:"; cat "$calls"; return 1; }
   done
-  grep -q 'wide_128x64_25fps_3f.yuv | 128x64 | 2 |' "$tmp/m3/MANIFEST.md" && outputs_complete "$tmp/m3"
+  grep -q 'wide_128x64_25fps_3f.yuv | 128x64 | 8 | 2 |' "$tmp/m3/MANIFEST.md" &&
+    grep -q 'deep_64x64_30fps_2f_10bit.yuv | 64x64 | 10 | 2 |' "$tmp/m3/MANIFEST.md" && outputs_complete "$tmp/m3"
 }
-check "one all-intra run per sequence and QP, each in its own folder" encoder_runs
+check "one all-intra run per sequence and QP at its bit depth, each in its own folder" encoder_runs
 
 failing_encoder() {
   printf '#!/bin/sh\necho "Error: cannot open input" >&2\nexit 1\n' >"$tmp/bad-encoder"

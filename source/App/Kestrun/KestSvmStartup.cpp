@@ -2,6 +2,7 @@
 
 #include "TLibEncoder/TEncSvmModel.h"
 #include "TLibEncoder/TEncSvmState.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include <libsvm/svm.h>
 
@@ -53,9 +54,11 @@ bool xLoadModels(const std::string& modelDir)
 
 bool xOpenTrainingSampleFiles()
 {
+  if (!createSvmTrainingFolder())
+    return false;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
-    const std::string name = "ONTrain_result_" + std::to_string(depth) + ".txt";
+    const std::string name = svmTrainingFile("ONTrain_result_" + std::to_string(depth) + ".txt");
     g_numSamplesWritten[depth] = 0;
     g_trainingSampleFiles[depth] = std::fopen(name.c_str(), "w");
     if (g_trainingSampleFiles[depth] == nullptr)
@@ -100,4 +103,5 @@ void releaseSvmFastIntra()
       g_trainingSampleFiles[depth] = nullptr;
     }
   }
+  removeSvmTrainingFolder();
 }

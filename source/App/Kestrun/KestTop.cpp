@@ -55,14 +55,8 @@ KestTop::~KestTop()
 
 void KestTop::refuseOutputsNamingTheInput() const
 {
-  std::vector<std::string> outputs = {m_strBitstreamFile, m_strReconFile};
-  if (m_bSVMFastIntra)
-  {
-    for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
-    {
-      outputs.push_back("ONTrain_result_" + std::to_string(depth) + ".txt");
-    }
-  }
+  // The shortcut's training files live in a fresh private folder, never the input.
+  const std::string outputs[] = {m_strBitstreamFile, m_strReconFile};
   for (const std::string& output : outputs)
   {
     if (isSameFile(output, m_strInputFile))

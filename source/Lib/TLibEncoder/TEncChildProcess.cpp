@@ -39,7 +39,15 @@ bool runChildProcess(const std::vector<std::string>& argv, const std::string& st
     if (in < 0 || dup2(in, STDIN_FILENO) < 0)
       _exit(127);
     redirectTo(stdoutFile, STDOUT_FILENO);
-    redirectTo(stderrFile, STDERR_FILENO);
+    if (!stderrFile.empty() && stderrFile == stdoutFile)
+    {
+      if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+        _exit(127);
+    }
+    else
+    {
+      redirectTo(stderrFile, STDERR_FILENO);
+    }
     closefrom(STDERR_FILENO + 1);
     execvp(args[0], args.data());
     _exit(127);

@@ -6,7 +6,7 @@
 #include <vector>
 
 // argv[0] is the program: looked up on PATH unless it holds a '/'. stdoutFile and stderrFile,
-// when not empty, receive the child's standard output and error (created or truncated). True
-// only when the child ran and exited normally with status 0.
+// when not empty, receive the child's standard output and error (created or truncated; one file
+// when both name the same). True only when the child ran and exited normally with status 0.
 bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
                      const std::string& stderrFile = "");

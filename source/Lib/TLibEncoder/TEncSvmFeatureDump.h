@@ -3,7 +3,8 @@
 // decision and written in LIBSVM's sparse format with a depth tag:
 //   <label> 1:<f0> 2:<f1> ... n:<f(n-1)> # depth=<d> poc=<p> ctu=<a> slot=<s> unsplit=<J> split=<J> cbf=<c>
 // label +1 when the CU was split (at depth 3: coded as NxN), else -1; n = 6 at depths 0-1 and 3 at
-// depths 2-3; values printed with %.17g; one line per CU of the CTU in decision order (parents
+// depths 2-3; the features as the shortcut sees them (f1 and f4 in 8-bit units at every bit
+// depth); values printed with %.17g; one line per CU of the CTU in decision order (parents
 // before their children). The comment lets a trainer weigh each sample by what a wrong verdict
 // costs: the best RD cost without split (2Nx2N) and the cost of the split (NxN at depth 3), both
 // as the encoder compared them, and whether the best CU after the 2Nx2N check codes luma residual

@@ -159,8 +159,10 @@ void svmCuFeatureStep(const TComDataCU& cu, uint32_t depth)
       }
     }
   }
-  g_cuFeatures[1] = deviation / (4.0 * half * half);
-  g_cuFeatures[4] = deviation - quadrantDeviation;
+  // f1 and f4 in 8-bit sample units, as the cost features are; at 8 bits a division by 1.0 (exact).
+  const double sampleScale = std::ldexp(1.0, cu.getPic()->getBitDepth(CHANNEL_LUMA) - 8);
+  g_cuFeatures[1] = deviation / (4.0 * half * half) / sampleScale;
+  g_cuFeatures[4] = (deviation - quadrantDeviation) / sampleScale;
   g_cuFeatures[2] = depth < 2 ? double(g_ctuNeighbourDepthSum) : neighbourShapeFeature(cu);
 }
 

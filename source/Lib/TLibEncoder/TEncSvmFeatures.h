@@ -26,7 +26,9 @@ uint32_t svmSlotOf(const TComDataCU& cu, uint32_t depth);
 // the luma width of the source, which gives the CTUs per row.
 void svmCtuFeatureStep(const TComDataCU& ctu, int sourceWidth);
 
-// At the entry of a CU decision: clears the early-termination flag and sets f1, f4 and f2.
+// At the entry of a CU decision: clears the early-termination flag and sets f1, f4 and f2. The
+// sample deviations f1 and f4 are divided by 2^(BitDepthY - 8), so that every feature is in
+// 8-bit units whatever the luma bit depth.
 void svmCuFeatureStep(const TComDataCU& cu, uint32_t depth);
 
 // From the quick planar estimate's cost J (its luma distortion is g_planarLumaDistortion):

@@ -3,8 +3,12 @@
 #include "TEncChildProcess.h"
 #include "TEncSvmModel.h"
 #include "TEncSvmState.h"
+#include "TEncSvmTrainingFolder.h"
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 bool g_onlineSvmTrainingDone = false;
@@ -20,10 +24,12 @@ struct DepthTraining
 constexpr DepthTraining TRAINING_ORDER[SVM_NUM_DEPTHS] = {{3, "3.5"}, {0, "2"}, {1, "2.25"}, {2, "2.5"}};
 
 const char* const SCALED_SAMPLES_FILE = "ONresult-scale.txt";
+// What the tools print (svm-train's progress, their error messages), kept out of our output.
+const char* const TOOL_OUTPUT_FILE = "ONtool-output.txt";
 
 std::string depthFile(const char* stem, int depth)
 {
-  return stem + std::to_string(depth) + ".txt";
+  return svmTrainingFile(stem + std::to_string(depth) + ".txt");
 }
 
 std::string toolPath(const std::string& toolDir, const char* tool)
@@ -31,10 +37,49 @@ std::string toolPath(const std::string& toolDir, const char* tool)
   return toolDir.empty() ? tool : toolDir + "/" + tool;
 }
 
-void warnFailedDepth(int depth, const char* step)
+// The last line a tool printed, if any.
+std::string lastToolOutputLine()
+{
+  std::ifstream in(svmTrainingFile(TOOL_OUTPUT_FILE));
+  std::string last;
+  for (std::string line; std::getline(in, line);)
+  {
+    if (!line.empty())
+      last = line;
+  }
+  return last;
+}
+
+void warnFailedDepth(int depth, const char* step, const std::string& toolMessage = "")
 {
   std::cerr << "Warning: online SVM training of depth " << depth << " failed (" << step
-            << "); the depth keeps its offline machines only" << std::endl;
+            << (toolMessage.empty() ? "" : ": " + toolMessage) << "); the depth keeps its offline machines only"
+            << std::endl;
+}
+
+// The sample lines of each label: [0] not split (-1), [1] split (+1).
+std::array<int, 2> countLabels(const std::string& samples)
+{
+  std::array<int, 2> count = {0, 0};
+  std::ifstream in(samples);
+  for (std::string line; std::getline(in, line);)
+  {
+    const int label = std::atoi(line.c_str());
+    if (label == -1 || label == 1)
+      count[size_t(label + 1) / 2]++;
+  }
+  return count;
+}
+
+// A two-class machine needs samples of both labels.
+bool hasBothLabels(int depth, const std::string& samples)
+{
+  const std::array<int, 2> count = countLabels(samples);
+  if (count[0] > 0 && count[1] > 0)
+    return true;
+  const char* reason = count[0] > 0 ? "all samples are not split" : count[1] > 0 ? "all samples are split" : "no samples";
+  std::cerr << "online training of depth " << depth << " skipped: " << reason << std::endl;
+  return false;
 }
 
 // True when the depth's online machine and ranges are usable.
@@ -43,15 +88,20 @@ bool trainDepth(const DepthTraining& t, const std::string& toolDir)
   const std::string samples = depthFile("ONTrain_result_", t.depth);
   const std::string ranges = depthFile("ONscale-para", t.depth);
   const std::string model = depthFile("ONmodel", t.depth);
-  if (!runChildProcess({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, SCALED_SAMPLES_FILE))
+  const std::string scaled = svmTrainingFile(SCALED_SAMPLES_FILE);
+  const std::string toolOutput = svmTrainingFile(TOOL_OUTPUT_FILE);
+  if (!hasBothLabels(t.depth, samples))
+    return false;
+  if (!runChildProcess({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, scaled, toolOutput))
   {
-    warnFailedDepth(t.depth, "svm-scale");
+    warnFailedDepth(t.depth, "svm-scale", lastToolOutputLine());
     return false;
   }
   if (!runChildProcess({toolPath(toolDir, "svm-train"), "-h", "0", "-c", "100", "-w-1", "1", "-w1", t.splitWeight,
-                        SCALED_SAMPLES_FILE, model}))
+                        scaled, model},
+                       toolOutput, toolOutput))
   {
-    warnFailedDepth(t.depth, "svm-train");
+    warnFailedDepth(t.depth, "svm-train", lastToolOutputLine());
     return false;
   }
   if (!readSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[t.depth],
@@ -79,7 +129,7 @@ void trainOnlineSvms(const std::string& toolDir)
       std::fclose(g_trainingSampleFiles[depth]);
       g_trainingSampleFiles[depth] = nullptr;
     }
-    // Outputs of an earlier run must never pass for this run's.
+    // Outputs of an earlier call must never pass for this call's.
     std::remove(depthFile("ONscale-para", depth).c_str());
     std::remove(depthFile("ONmodel", depth).c_str());
   }

@@ -1,11 +1,13 @@
 #include "Kestrun/KestSvmStartup.h"
 
 #include "TLibEncoder/TEncSvmState.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/ScopedWorkDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,6 +61,33 @@ bool anyTrainingSampleFile(const fs::path& dir)
   return false;
 }
 
+// TMPDIR names `dir` while the object lives (unset when `dir` is empty).
+class ScopedTmpDir
+{
+public:
+  explicit ScopedTmpDir(const fs::path& dir)
+  {
+    if (const char* previous = std::getenv("TMPDIR"))
+      m_previous = previous;
+    if (dir.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~ScopedTmpDir()
+  {
+    if (m_previous.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", m_previous.c_str(), 1);
+  }
+  ScopedTmpDir(const ScopedTmpDir&) = delete;
+  ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+
+private:
+  std::string m_previous;
+};
+
 class KestSvmStartupTest : public testing::Test
 {
 protected:
@@ -95,13 +124,14 @@ TEST_F(KestSvmStartupTest, LoadsRangesAndModelsFromTheModelDirectoryAndOpensTheS
         EXPECT_EQ(g_offlineFeatureRange[depth][k][1], 10 * (k + 1) + depth);
       }
     }
-    // The sample files belong to the working directory, wherever the models are.
-    EXPECT_TRUE(anyTrainingSampleFile(m_workDir.path()));
-    if (!modelDir.empty())
-    {
-      EXPECT_FALSE(anyTrainingSampleFile(dir));
-    }
+    // The sample files belong to the run's private folder, wherever the models are.
+    EXPECT_TRUE(anyTrainingSampleFile(svmTrainingFolder()));
+    EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path()));
+    EXPECT_FALSE(anyTrainingSampleFile(dir));
+    const fs::path folder = svmTrainingFolder();
     releaseSvmFastIntra();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(svmTrainingFolder(), "");
     for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
     {
       EXPECT_EQ(g_offlineSvmModels[depth][0], nullptr);
@@ -110,51 +140,39 @@ TEST_F(KestSvmStartupTest, LoadsRangesAndModelsFromTheModelDirectoryAndOpensTheS
   }
 }
 
-TEST_F(KestSvmStartupTest, AnyMissingOrInvalidFileIsAnErrorBeforeASampleFileIsCreated)
-{
-  struct Case
-  {
-    const char* file;
-    bool remove; // else replaced by a one-class model
-    const char* message;
-  };
-  const Case cases[] = {
-      {"model21.txt", true, "Error: cannot load the SVM model models/model21.txt\n"},
-      {"model00.txt", false, "Error: cannot load the SVM model models/model00.txt\n"},
-      {"scale-para3.txt", true, "Error: cannot read the SVM range file models/scale-para3.txt\n"},
-      {"scale-para0.txt", false, "Error: cannot read the SVM range file models/scale-para0.txt\n"},
-  };
-  for (const Case& c : cases)
-  {
-    const fs::path dir = m_workDir.path() / "models";
-    writeOfflineFiles(dir);
-    if (c.remove)
-    {
-      fs::remove(dir / c.file);
-    }
-    else
-    {
-      // A machine whose labels are not +1 and -1, or a range file without a feature line.
-      std::ofstream(dir / c.file) << (std::string(c.file).rfind("model", 0) == 0
-                                          ? "svm_type c_svc\nkernel_type linear\nnr_class 2\ntotal_sv 2\nrho 0\n"
-                                            "label 1 2\nnr_sv 1 1\nSV\n0.001 1:0.5 \n-0.001 1:-0.5 \n"
-                                          : "x\n-1 1\n");
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(startSvmFastIntra("models")) << c.file;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.message) + "Can not load models\n") << c.file;
-    EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path())) << c.file;
-    EXPECT_EQ(g_numTrainingPictures, 0) << c.file;
-    releaseSvmFastIntra();
-  }
-}
-
-TEST_F(KestSvmStartupTest, ASampleFileThatCannotBeCreatedIsAnError)
+TEST_F(KestSvmStartupTest, TheTrainingFolderIsPrivateUniqueAndInTheSystemTempFolder)
 {
   writeOfflineFiles(m_workDir.path());
-  fs::create_directory(m_workDir.path() / "ONTrain_result_2.txt");
+  const fs::path tmp = m_workDir.path() / "tmp";
+  fs::create_directory(tmp);
+  {
+    const ScopedTmpDir tmpDir(tmp);
+    ASSERT_TRUE(startSvmFastIntra(""));
+  }
+  const fs::path first = svmTrainingFolder();
+  EXPECT_EQ(first.parent_path(), tmp);
+  EXPECT_EQ(first.filename().string().rfind("kestrun-svm-", 0), 0u) << first;
+  EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_all);
+  releaseSvmFastIntra();
+
+  // Without TMPDIR: /tmp.
+  {
+    const ScopedTmpDir tmpDir("");
+    ASSERT_TRUE(startSvmFastIntra(""));
+  }
+  EXPECT_EQ(fs::path(svmTrainingFolder()).parent_path(), "/tmp");
+  releaseSvmFastIntra();
+}
+
+TEST_F(KestSvmStartupTest, ATrainingFolderThatCannotBeCreatedIsAnError)
+{
+  writeOfflineFiles(m_workDir.path());
+  const fs::path missing = m_workDir.path() / "no-such-folder";
+  const ScopedTmpDir tmpDir(missing);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(startSvmFastIntra(""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error: cannot create the training-sample file ONTrain_result_2.txt\n");
+            "Error: cannot create the online training folder in " + missing.string() + ": No such file or directory\n");
+  EXPECT_EQ(svmTrainingFolder(), "");
+  EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path()));
 }

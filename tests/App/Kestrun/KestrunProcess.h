@@ -82,16 +82,10 @@ inline std::string readWholeFile(const std::filesystem::path& path)
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs kestrun with the arguments in `workDir`, standard output and error captured.
-inline ProcessResult runKestrun(const std::vector<std::string>& args,
-                                const std::filesystem::path& workDir = testing::TempDir())
+// Starts kestrun with the arguments in the current directory, standard input empty, standard
+// output and error to the files (one file when both name the same); the process id, or -1.
+inline pid_t startKestrun(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile)
 {
-  static int runCount = 0;
-  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
-                                     ("kestrun_run_" + std::to_string(getpid()) + "_" + std::to_string(runCount++));
-  const std::string outFile = base.string() + ".out";
-  const std::string errFile = base.string() + ".err";
-
   std::vector<std::string> argvStrings = {kestrunPath()};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -105,23 +99,53 @@ inline ProcessResult runKestrun(const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(workDir);
+  if (errFile == outFile)
+  {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  else
+  {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  std::filesystem::current_path(previous);
   posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits for a started kestrun: its exit status, -1 when it did not exit normally.
+inline int waitForKestrun(pid_t pid)
+{
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid)
+  {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs kestrun with the arguments in `workDir`, standard output and error captured.
+inline ProcessResult runKestrun(const std::vector<std::string>& args,
+                                const std::filesystem::path& workDir = testing::TempDir())
+{
+  static int runCount = 0;
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("kestrun_run_" + std::to_string(getpid()) + "_" + std::to_string(runCount++));
+  const std::string outFile = base.string() + ".out";
+  const std::string errFile = base.string() + ".err";
+
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(workDir);
+  const pid_t pid = startKestrun(args, outFile, errFile);
+  std::filesystem::current_path(previous);
 
   ProcessResult result;
-  if (spawned != 0)
+  if (pid < 0)
   {
-    ADD_FAILURE() << "cannot start " << argv[0];
+    ADD_FAILURE() << "cannot start " << kestrunPath();
     return result;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exitStatus = waitForKestrun(pid);
   result.out = readWholeFile(outFile);
   result.err = readWholeFile(errFile);
   std::filesystem::remove(outFile);

@@ -10,6 +10,7 @@
 #include "TLibEncoder/TEncChildProcess.h"
 #include "TLibEncoder/TEncSvmState.h"
 #include "TLibEncoder/TEncSvmTraining.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/TestData.h"
 
@@ -475,6 +476,7 @@ TEST(TEncSliceCtuLoop, OnlineTrainingRunsOnceAtTheTrainingPictureCount)
   const bool savedDone = g_onlineSvmTrainingDone;
   g_numTrainingPictures = 2;
   g_onlineSvmTrainingDone = false;
+  ASSERT_TRUE(createSvmTrainingFolder());
 
   SliceRigParams params;
   params.picture.width = 64;
@@ -493,12 +495,13 @@ TEST(TEncSliceCtuLoop, OnlineTrainingRunsOnceAtTheTrainingPictureCount)
   rig.slicer().decideSlice(&rig.pic(), false, false);
   EXPECT_TRUE(g_onlineSvmTrainingDone);
 
-  std::ofstream("ONmodel0.txt") << "kept\n";
+  std::ofstream(svmTrainingFile("ONmodel0.txt")) << "kept\n";
   rig.slicer().decideSlice(&rig.pic(), false, false);
   rig.setUpIntraSlice(3);
   rig.slicer().decideSlice(&rig.pic(), false, false);
-  EXPECT_TRUE(std::filesystem::exists("ONmodel0.txt"));
+  EXPECT_TRUE(std::filesystem::exists(svmTrainingFile("ONmodel0.txt")));
 
+  removeSvmTrainingFolder();
   g_numTrainingPictures = savedCount;
   g_onlineSvmTrainingDone = savedDone;
 }

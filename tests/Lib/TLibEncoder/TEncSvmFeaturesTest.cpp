@@ -130,6 +130,42 @@ TEST_F(SvmFeatureTest, DeviationFeaturesOfTheCuSamples)
   EXPECT_EQ(g_cuFeatures[1], 10.0);
 }
 
+// The same picture content at a higher bit depth (sample values times 2^(BitDepthY - 8)) gives the
+// same sample-deviation features, so the machines trained on 8-bit content see their own units.
+TEST(SvmFeatureBitDepthTest, DeviationFeaturesAreIn8BitUnitsAtEveryBitDepth)
+{
+  const Sample quadrantValues[4] = {10, 30, 50, 90};
+  double features8[2] = {};
+  for (const int bitDepth : {8, 10, 12})
+  {
+    SCOPED_TRACE("bit depth " + std::to_string(bitDepth));
+    PictureParams params;
+    params.bitDepth = bitDepth;
+    PictureFixture fixture(params);
+    fixture.splitIntoSlices({{0, false}});
+    fixture.pic().getSlice(0)->setSliceQp(22);
+    TComPicYuv& src = *fixture.pic().getOriginalYuv();
+    const int stride = src.getStride(COMPONENT_Y);
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++)
+        src.getPlaneOrigin(COMPONENT_Y)[y * stride + x] =
+            Sample(quadrantValues[(y / 32) * 2 + x / 32] << (bitDepth - 8));
+    CuStack stack(fixture.pic());
+    svmCtuFeatureStep(*fixture.pic().getCtu(0), 416);
+    svmCuFeatureStep(stack.at(0, 0, 0), 0);
+    if (bitDepth == 8)
+    {
+      // m = 45: deviations 35, 15, 5, 45 over 32x32 samples each; the quadrants are flat.
+      EXPECT_EQ(g_cuFeatures[1], 25.0);
+      EXPECT_EQ(g_cuFeatures[4], 32.0 * 32 * (35 + 15 + 5 + 45));
+      features8[0] = g_cuFeatures[1];
+      features8[1] = g_cuFeatures[4];
+    }
+    EXPECT_EQ(g_cuFeatures[1], features8[0]);
+    EXPECT_EQ(g_cuFeatures[4], features8[1]);
+  }
+}
+
 TEST_F(SvmFeatureTest, NeighbourShapeFeatureOfSmallCus)
 {
   CuStack stack(m_fixture.pic());

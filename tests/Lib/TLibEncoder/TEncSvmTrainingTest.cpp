@@ -1,6 +1,7 @@
 #include "TLibEncoder/TEncChildProcess.h"
 #include "TLibEncoder/TEncSvmState.h"
 #include "TLibEncoder/TEncSvmTraining.h"
+#include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/ScopedWorkDir.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -22,15 +24,16 @@ bool toolsInstalled()
   return runChildProcess({"sh", "-c", "command -v svm-scale && command -v svm-train"}, "/dev/null");
 }
 
-// Sample files as the sample writer leaves them: two classes per depth (one when oneClass).
-void writeSampleFiles(bool oneClass = false)
+// Sample files as the sample writer leaves them, per depth: 0 both labels, 1 or -1 only that one,
+// 2 no sample.
+void writeSampleFiles(const std::array<int, SVM_NUM_DEPTHS>& labels = {0, 0, 0, 0})
 {
   for (int d = 0; d < SVM_NUM_DEPTHS; d++)
   {
-    std::ofstream out("ONTrain_result_" + std::to_string(d) + ".txt");
-    for (int i = 0; i < 40; i++)
+    std::ofstream out(svmTrainingFile("ONTrain_result_" + std::to_string(d) + ".txt"));
+    for (int i = 0; i < (labels[d] == 2 ? 0 : 40); i++)
     {
-      const int label = oneClass || i % 2 ? 1 : -1;
+      const int label = labels[d] != 0 ? labels[d] : i % 2 ? 1 : -1;
       out << label << ", 1:" << 100 * (i % 7) + 50 * label << ".00 2:" << i % 5 << ".25 3:" << 30 + i
           << ".00 4:" << 2 + i % 3 << ".00\n";
     }
@@ -65,11 +68,13 @@ protected:
   {
     if (!toolsInstalled())
       GTEST_SKIP() << "svm-scale and svm-train are not installed";
+    ASSERT_TRUE(createSvmTrainingFolder());
   }
   void TearDown() override
   {
     for (svm_model*& m : g_onlineSvmModels)
       svm_free_and_destroy_model(&m);
+    removeSvmTrainingFolder();
   }
   ScopedWorkDir m_dir;
 };
@@ -78,9 +83,12 @@ protected:
 TEST_F(SvmTrainingTest, TrainsAndLoadsOneMachinePerDepth)
 {
   writeSampleFiles();
-  std::ofstream("ONmodel1.txt") << "stale model of an earlier run\n";
+  std::ofstream(svmTrainingFile("ONmodel1.txt")) << "stale model of an earlier run\n";
   g_trainingSampleFiles[0] = std::fopen("sample-being-written.txt", "w");
+  testing::internal::CaptureStdout();
   const std::string err = stderrOf([] { trainOnlineSvms(""); });
+  // svm-train's progress ("*", "optimization finished") is no output of ours.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(err, "");
   EXPECT_EQ(g_trainingSampleFiles[0], nullptr); // closed before the tools run
   for (int d = 0; d < SVM_NUM_DEPTHS; d++)
@@ -103,11 +111,11 @@ TEST_F(SvmTrainingTest, FailedDepthsKeepTheirOfflineMachinesOnly)
       {"exit 3", "exec svm-train \"$@\"", "failed (svm-scale)"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 1;; esac; exec svm-train \"$@\"",
        "failed (svm-train)"},
-      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) : > ONmodel2.txt; exit 0;; esac; exec svm-train \"$@\"",
+      {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) for m; do :; done; : > \"$m\"; exit 0;; esac; exec svm-train \"$@\"",
        "failed (model file)"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 0;; esac; exec svm-train \"$@\"",
        "failed (model file)"},
-      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > ONscale-para2.txt;; esac; exit $s",
+      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > \"$2\";; esac; exit $s",
        "exec svm-train \"$@\"", "failed (range file)"},
   };
   for (const auto& c : cases)
@@ -127,13 +135,34 @@ TEST_F(SvmTrainingTest, FailedDepthsKeepTheirOfflineMachinesOnly)
   }
 }
 
-TEST_F(SvmTrainingTest, OneClassSamplesGiveNoMachine)
+TEST_F(SvmTrainingTest, ADepthWithoutBothLabelsIsSkippedWithOnePlainWarning)
 {
-  writeSampleFiles(true);
+  writeSampleFiles({-1, 1, 2, 0});
+  testing::internal::CaptureStdout();
   const std::string err = stderrOf([] { trainOnlineSvms(""); });
-  for (int d = 0; d < SVM_NUM_DEPTHS; d++)
-    EXPECT_EQ(g_onlineSvmModels[d], nullptr);
-  EXPECT_NE(err.find("depth 3 failed (model file)"), std::string::npos) << err;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "online training of depth 0 skipped: all samples are not split\n"
+                 "online training of depth 1 skipped: all samples are split\n"
+                 "online training of depth 2 skipped: no samples\n");
+  EXPECT_EQ(g_onlineSvmModels[0], nullptr);
+  EXPECT_EQ(g_onlineSvmModels[1], nullptr);
+  EXPECT_EQ(g_onlineSvmModels[2], nullptr);
+  EXPECT_NE(g_onlineSvmModels[3], nullptr);
+}
+
+TEST_F(SvmTrainingTest, AFailingToolIsQuotedInTheWarningAndKeptOutOfOurOutput)
+{
+  writeSampleFiles();
+  const std::string tools =
+      fakeTools("exec svm-scale \"$@\"", "case \"$*\" in *ONmodel1.txt) echo '*'; echo 'cannot train: out of memory' >&2; "
+                                         "exit 1;; esac; exec svm-train \"$@\"");
+  testing::internal::CaptureStdout();
+  const std::string err = stderrOf([&] { trainOnlineSvms(tools); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "Warning: online SVM training of depth 1 failed (svm-train: cannot train: out of memory); the depth "
+                 "keeps its offline machines only\n");
+  EXPECT_EQ(g_onlineSvmModels[1], nullptr);
+  EXPECT_NE(g_onlineSvmModels[2], nullptr);
 }
 
 TEST_F(SvmTrainingTest, RunsOnceAtTheFirstPictureAfterTheTrainingPictures)
