@@ -40,6 +40,9 @@ struct InterSetup
   bool hadamardMe = false;
   FastInterSearchMode fen = FASTINTERSEARCH_DISABLED;
   bool transquantBypass = false;
+  // B_SLICE adds a list 1 with a second reference picture painted from reference1.
+  SliceType sliceType = P_SLICE;
+  bool mvdL1Zero = false;
 };
 
 class InterSearchRig
@@ -47,7 +50,8 @@ class InterSearchRig
 public:
   static constexpr uint32_t CU_CTU = 5; // second CTU of the second row: room around it
 
-  InterSearchRig(const InterSetup& setup, const SampleSource& reference) : m_setup(setup)
+  InterSearchRig(const InterSetup& setup, const SampleSource& reference, const SampleSource& reference1 = nullptr)
+      : m_setup(setup)
   {
     ContextModel::buildTransitionTable();
     PictureParams params;
@@ -60,28 +64,23 @@ public:
     pps.setTransquantBypassEnabledFlag(setup.transquantBypass);
     m_fixture = std::make_unique<PictureFixture>(sps, pps);
     m_fixture->splitIntoSlices({{0, false}});
-    m_reference.create(m_fixture->sps(), m_fixture->pps());
-    TComPicYuv* rec = m_reference.getReconstructionYuv();
-    for (uint32_t c = 0; c < 3; c++)
+    xPaintReference(m_reference, reference);
+    if (setup.sliceType == B_SLICE)
     {
-      const ColourComponent compID = ColourComponent(c);
-      for (int y = 0; y < rec->getHeight(compID); y++)
-      {
-        for (int x = 0; x < rec->getWidth(compID); x++)
-        {
-          rec->getPlaneOrigin(compID)[y * rec->getStride(compID) + x] = Sample(reference(compID, x, y));
-        }
-      }
+      xPaintReference(m_reference1, reference1);
     }
-    rec->extendBorders();
 
     TComSlice& slice = *pic().getSlice(0);
-    slice.setSliceType(P_SLICE);
+    slice.setSliceType(setup.sliceType);
     slice.setSliceQp(setup.qp);
-    slice.setEncCABACTableIdx(P_SLICE);
+    slice.setEncCABACTableIdx(setup.sliceType);
     slice.setNumRefIdx(REF_PIC_LIST_0, 1);
-    slice.setNumRefIdx(REF_PIC_LIST_1, 0);
     slice.setRefPic(REF_PIC_LIST_0, 0, &m_reference);
+    const bool bSlice = setup.sliceType == B_SLICE;
+    slice.setNumRefIdx(REF_PIC_LIST_1, bSlice ? 1 : 0);
+    slice.setRefPic(REF_PIC_LIST_1, 0, bSlice ? &m_reference1 : nullptr);
+    slice.setList1IdxToList0Idx(0, -1);
+    slice.setMvdL1ZeroFlag(setup.mvdL1Zero);
     slice.setEnableTMVPFlag(false);
     slice.setMaxNumMergeCand(5);
 
@@ -140,6 +139,7 @@ public:
     m_search.destroy();
     m_cu.destroy();
     m_reference.destroy();
+    m_reference1.destroy();
     for (TComYuv* yuv : {&m_org, &m_pred, &m_resi, &m_resiBest, &m_reco})
     {
       yuv->destroy();
@@ -223,6 +223,24 @@ public:
   }
 
 private:
+  void xPaintReference(TComPic& picture, const SampleSource& source)
+  {
+    picture.create(m_fixture->sps(), m_fixture->pps());
+    TComPicYuv* rec = picture.getReconstructionYuv();
+    for (uint32_t c = 0; c < 3; c++)
+    {
+      const ColourComponent compID = ColourComponent(c);
+      for (int y = 0; y < rec->getHeight(compID); y++)
+      {
+        for (int x = 0; x < rec->getWidth(compID); x++)
+        {
+          rec->getPlaneOrigin(compID)[y * rec->getStride(compID) + x] = Sample(source(compID, x, y));
+        }
+      }
+    }
+    rec->extendBorders();
+  }
+
   TEncSbac* xNewCounter()
   {
     m_bins.push_back(std::make_unique<TEncBinCABACCounter>());
@@ -236,6 +254,7 @@ private:
   InterSetup m_setup;
   std::unique_ptr<PictureFixture> m_fixture;
   TComPic m_reference;
+  TComPic m_reference1;
   TEncCfg m_cfg;
   TComRdCost m_rdCost;
   TComTrQuant m_trQuant;

@@ -112,3 +112,80 @@ TEST(TEncSearchInterTest, BlockBitsFollowTheShapeAndTheSliceType)
 }
 
 } // namespace
+
+namespace
+{
+// Another hashed noise, unrelated to the first.
+int otherNoise(ColourComponent c, int x, int y)
+{
+  return noise(c, y * 7 + 3, x * 5 + 11);
+}
+
+// The source is the average of list 0's reference at mv0 and list 1's at mv1.
+void biSource(InterSearchRig& rig, const TComMotionVector& mv0, const TComMotionVector& mv1)
+{
+  TComDataCU& cu = rig.cu();
+  rig.resetCu(SIZE_2Nx2N);
+  for (int l = 0; l < 2; l++)
+  {
+    TComCuMotionField& field = cu.getCUMvField(RefPicList(l));
+    field.setMvForPu(field.getMvArray(), l == 0 ? mv0 : mv1, SIZE_2Nx2N, 0, 0);
+    field.setRefIdxForPu(0, SIZE_2Nx2N, 0, 0);
+  }
+  rig.search().predictInter(&cu, &rig.org(), REF_PIC_LIST_BOTH, -1);
+  rig.resetCu(SIZE_2Nx2N);
+}
+
+TEST(TEncSearchInterTest, BSlicesRefineBothListsOfAnAveragedSource)
+{
+  for (FastInterSearchMode fen : {FASTINTERSEARCH_DISABLED, FASTINTERSEARCH_MODE1})
+  {
+    InterSetup setup;
+    setup.sliceType = B_SLICE;
+    setup.fen = fen;
+    InterSearchRig rig(setup, noise, otherNoise);
+    const TComMotionVector mv0(6, -3);
+    const TComMotionVector mv1(-9, 5);
+    biSource(rig, mv0, mv1);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    EXPECT_EQ(rig.cu().getInterDir(0), 3) << fen;
+    EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0) << fen;
+    EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), mv1) << fen;
+    EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u) << fen;
+  }
+}
+
+TEST(TEncSearchInterTest, BSlicesTakeList1AloneWhenOnlyItPredicts)
+{
+  InterSetup setup;
+  setup.sliceType = B_SLICE;
+  InterSearchRig rig(setup, noise, otherNoise);
+  const TComMotionVector truth(-7, 10);
+  rig.resetCu(SIZE_2Nx2N);
+  TComCuMotionField& field = rig.cu().getCUMvField(REF_PIC_LIST_1);
+  field.setMvForPu(field.getMvArray(), truth, SIZE_2Nx2N, 0, 0);
+  field.setRefIdxForPu(0, SIZE_2Nx2N, 0, 0);
+  rig.cu().getCUMvField(REF_PIC_LIST_0).setRefIdxForPu(-1, SIZE_2Nx2N, 0, 0);
+  rig.search().predictInter(&rig.cu(), &rig.org(), REF_PIC_LIST_BOTH, -1);
+  rig.resetCu(SIZE_2Nx2N);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  EXPECT_EQ(rig.cu().getInterDir(0), 2);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), truth);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getRefIdx(0), -1);
+}
+
+TEST(TEncSearchInterTest, ZeroMvdList1KeepsItsPredictorAndRefinesList0)
+{
+  InterSetup setup;
+  setup.sliceType = B_SLICE;
+  setup.mvdL1Zero = true;
+  InterSearchRig rig(setup, noise, otherNoise);
+  // Without coded neighbours the list-1 predictors are zero vectors.
+  const TComMotionVector mv0(5, 8);
+  biSource(rig, mv0, TComMotionVector());
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  ASSERT_EQ(rig.cu().getInterDir(0), 3);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMvd(0), TComMotionVector());
+}
+} // namespace
