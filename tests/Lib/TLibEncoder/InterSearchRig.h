@@ -40,6 +40,8 @@ struct InterSetup
   bool hadamardMe = false;
   FastInterSearchMode fen = FASTINTERSEARCH_DISABLED;
   bool transquantBypass = false;
+  uint32_t maxInterTuDepth = 3;
+  bool transformSkip = false; // 4x4 blocks
   // B_SLICE adds a list 1 with a second reference picture painted from reference1.
   SliceType sliceType = P_SLICE;
   bool mvdL1Zero = false;
@@ -62,6 +64,9 @@ public:
     TComSPS sps = makeFixtureSps(params);
     TComPPS pps = makeFixturePps(params);
     pps.setTransquantBypassEnabledFlag(setup.transquantBypass);
+    sps.setQuadtreeTUMaxDepthInter(setup.maxInterTuDepth);
+    pps.setUseTransformSkip(setup.transformSkip);
+    pps.getPpsRangeExtension().setLog2MaxTransformSkipBlockSize(2);
     m_fixture = std::make_unique<PictureFixture>(sps, pps);
     m_fixture->splitIntoSlices({{0, false}});
     xPaintReference(m_reference, reference);

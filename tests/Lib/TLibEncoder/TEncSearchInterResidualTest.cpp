@@ -192,4 +192,69 @@ TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndADecoderRe
     rebuilt.destroy();
   }
 }
+
+TEST(TEncSearchInterResidualTest, OneInterTuLevelSplitsTheRootOfTwoPuShapes)
+{
+  for (PartitionSize partSize : {SIZE_2Nx2N, SIZE_2NxN, SIZE_Nx2N})
+  {
+    InterSetup setup;
+    setup.maxInterTuDepth = 1;
+    InterSearchRig rig(setup, noise);
+    setMotion(rig, TComMotionVector(2, 2), false);
+    rig.cu().setPartSizeSubParts(partSize, 0, 0);
+    addResidual(rig, 25);
+    rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
+                                     false);
+    ASSERT_TRUE(rig.cu().hasRootCbf(0));
+    for (uint32_t part = 0; part < rig.cu().getNumPartitions(); part++)
+    {
+      // One level: 2Nx2N keeps its root TU, the other shapes are split once and never further.
+      EXPECT_EQ(rig.cu().getTransformIdx(part), partSize == SIZE_2Nx2N ? 0u : 1u) << int(partSize);
+    }
+    EXPECT_EQ(rig.cu().getTotalBits(), writtenCuBits(rig));
+  }
+}
+
+TEST(TEncSearchInterResidualTest, TransformSkipTakesIsolatedPeaksAndCodesWhatItChose)
+{
+  InterSetup setup;
+  setup.transformSkip = true;
+  setup.qp = 27;
+  InterSearchRig rig(setup, noise);
+  setMotion(rig, TComMotionVector(-1, 3), false);
+  addResidual(rig, 0);
+  // Sparse strong peaks: cheap to code sample by sample, expensive as DCT coefficients.
+  for (uint32_t y = 0; y < 16; y += 4)
+  {
+    for (uint32_t x = (y / 4) % 4; x < 16; x += 4)
+    {
+      Sample& s = rig.org().getSampleAddr(COMPONENT_Y, x, y)[0];
+      s = Sample(s > 128 ? s - 90 : s + 90);
+    }
+  }
+  rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
+                                   false);
+  uint32_t transformSkipped = 0;
+  for (uint32_t part = 0; part < rig.cu().getNumPartitions(); part++)
+  {
+    transformSkipped += rig.cu().getTransformSkip(part, COMPONENT_Y);
+  }
+  EXPECT_GT(transformSkipped, 0u);
+  EXPECT_EQ(rig.cu().getTotalBits(), writtenCuBits(rig));
+  TComYuv decoded;
+  decoded.create(16, 16, CHROMA_420);
+  decoded.clear();
+  TComTUIterator root(&rig.cu(), 0);
+  rig.trQuant().inverseTransformTree(COMPONENT_Y, decoded, root);
+  for (uint32_t y = 0; y < 16; y++)
+  {
+    for (uint32_t x = 0; x < 16; x++)
+    {
+      const int rebuilt = std::min(255, std::max(0, rig.pred().getSampleAddr(COMPONENT_Y, x, y)[0] +
+                                                        decoded.getSampleAddr(COMPONENT_Y, x, y)[0]));
+      EXPECT_EQ(rebuilt, rig.reco().getSampleAddr(COMPONENT_Y, x, y)[0]);
+    }
+  }
+  decoded.destroy();
+}
 } // namespace
