@@ -87,6 +87,15 @@ struct MergeCandidates
   int count = 0;
 };
 
+struct InterPuSearch;
+
+// The zero-MVD list-1 choice of mvd_l1_zero slices; kept across the PUs of a CU.
+struct ZeroMvdChoice
+{
+  int mvpIdx = 0;
+  int refIdx = 0;
+};
+
 class TEncSearch : public TComPrediction
 {
 public:
@@ -184,7 +193,12 @@ public:
   Distortion xRefineFractional(const TComPattern& pattern, const TComMotionVector& baseRefMv, int iFrac,
                                TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard);
 
-  // Inter prediction search helpers (TEncSearchInter.cpp).
+  // Inter prediction search helpers (TEncSearchInter.cpp). Uni-prediction on every reference
+  // of the first numLists lists, then the iterative bi-prediction refinement of B slices.
+  void xUniPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, int numLists, InterPuSearch& search,
+                            ZeroMvdChoice& zeroMvd);
+  void xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, InterPuSearch& search,
+                           const ZeroMvdChoice& zeroMvd);
   void xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t uiPartIdx, RefPicList eRefPicList,
                             int iRefIdx, TComMotionVector& rcMvPred, Distortion& ruiTemplateCost);
   Distortion xMvpCandidateCost(TComDataCU* pcCU, uint32_t uiPartAddr, TComYuv* pcOrgYuv, TComYuv* pcTemplateCand,

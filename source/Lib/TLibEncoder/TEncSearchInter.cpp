@@ -15,10 +15,43 @@
 
 #include <cstdio>
 
+// Per PU: what uni-prediction found for each list and reference, and the bi-prediction result.
+struct InterPuSearch
+{
+  static constexpr int MAX_REFS = MAX_NUM_REF + 1;
+  // The motion of one list chosen by AMVP.
+  struct UniChoice
+  {
+    Distortion cost = DT_NO_EARLY_EXIT;
+    uint32_t bits = 0;
+    TComMotionVector mv;
+    int refIdx = 0;
+  };
+
+  uint32_t blockBits[3] = {}; // assumed header bits of list 0, list 1 and bi-prediction
+  TComMotionVector mvPred[NUM_REF_PIC_LIST_01][MAX_REFS];
+  int mvpIdx[NUM_REF_PIC_LIST_01][MAX_REFS] = {};
+  int mvpNum[NUM_REF_PIC_LIST_01][MAX_REFS] = {};
+  TComMotionVector mvFound[NUM_REF_PIC_LIST_01][MAX_REFS];
+  TComAmvpCandidates amvp[NUM_REF_PIC_LIST_01][MAX_REFS];
+  Distortion costList0[MAX_REFS] = {};
+  uint32_t bitsList0[MAX_REFS] = {};
+  UniChoice best[NUM_REF_PIC_LIST_01];
+  // The best list-1 choice whose reference is not in list 0.
+  UniChoice validList1;
+  // The list-1 predictor with the lowest template cost, for mvd_l1_zero.
+  Distortion zeroMvdTemplateCost = DT_NO_EARLY_EXIT;
+
+  TComMotionVector biMv[NUM_REF_PIC_LIST_01];
+  int biRefIdx[NUM_REF_PIC_LIST_01] = {};
+  TComMotionVector biMvPred[NUM_REF_PIC_LIST_01][MAX_REFS];
+  int biMvpIdx[NUM_REF_PIC_LIST_01][MAX_REFS] = {};
+  Distortion biCost = DT_NO_EARLY_EXIT;
+  uint32_t biBits = 0;
+};
+
 namespace
 {
-constexpr int MAX_REFS = MAX_NUM_REF + 1;
-
 // Reference-index bits of refIdx among numRefs (truncated unary).
 uint32_t refIdxBits(int refIdx, int numRefs)
 {
@@ -28,29 +61,6 @@ uint32_t refIdxBits(int refIdx, int numRefs)
   }
   return static_cast<uint32_t>(refIdx + 1) - (refIdx == numRefs - 1 ? 1u : 0u);
 }
-
-// The motion of one list of a PU chosen by AMVP.
-struct UniChoice
-{
-  Distortion cost = DT_NO_EARLY_EXIT;
-  uint32_t bits = 0;
-  TComMotionVector mv;
-  int refIdx = 0;
-};
-
-// Per PU: what uni-prediction found for each list and reference.
-struct PuMotionSearch
-{
-  TComMotionVector mvPred[NUM_REF_PIC_LIST_01][MAX_REFS];
-  int mvpIdx[NUM_REF_PIC_LIST_01][MAX_REFS] = {};
-  int mvpNum[NUM_REF_PIC_LIST_01][MAX_REFS] = {};
-  TComMotionVector mvFound[NUM_REF_PIC_LIST_01][MAX_REFS];
-  Distortion costList0[MAX_REFS] = {};
-  uint32_t bitsList0[MAX_REFS] = {};
-  UniChoice best[NUM_REF_PIC_LIST_01];
-  // The best list-1 choice whose reference is not in list 0.
-  UniChoice validList1;
-};
 
 void clearPuMotion(TComDataCU* pcCU, PartitionSize partSize, uint32_t partAddr, uint32_t depth, uint32_t puIdx)
 {
@@ -64,6 +74,27 @@ void clearPuMotion(TComDataCU* pcCU, PartitionSize partSize, uint32_t partAddr, 
     pcCU->setMVPIdxForPu(-1, list, partAddr, depth, puIdx);
     pcCU->setMVPNumForPu(-1, list, partAddr, depth, puIdx);
   }
+}
+
+void setListMotion(TComDataCU* pcCU, RefPicList list, const TComMotionVector& mv, int refIdx, uint32_t partAddr,
+                   uint32_t puIdx)
+{
+  TComCuMotionField& field = pcCU->getCUMvField(list);
+  const PartitionSize partSize = pcCU->getPartitionSize(0);
+  field.setMvForPu(field.getMvArray(), mv, partSize, partAddr, puIdx);
+  field.setRefIdxForPu(refIdx, partSize, partAddr, puIdx);
+}
+
+// The AMVP result of one list: vector, reference, difference and predictor index and count.
+void setAmvpMotion(TComDataCU* pcCU, RefPicList list, const TComMotionVector& mv, int refIdx,
+                   const TComMotionVector& mvPred, int mvpIdx, int mvpNum, uint32_t partAddr, uint32_t puIdx)
+{
+  setListMotion(pcCU, list, mv, refIdx, partAddr, puIdx);
+  TComCuMotionField& field = pcCU->getCUMvField(list);
+  field.setMvForPu(field.getMvdArray(), mv - mvPred, pcCU->getPartitionSize(0), partAddr, puIdx);
+  const uint32_t depth = pcCU->getDepth(partAddr);
+  pcCU->setMVPIdxForPu(mvpIdx, list, partAddr, depth, puIdx);
+  pcCU->setMVPNumForPu(mvpNum, list, partAddr, depth, puIdx);
 }
 } // namespace
 
@@ -86,6 +117,7 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
   const uint32_t numPu = pcCU->countPredictionUnits();
   uint32_t lastMode = 0;
   MergeCandidates mergeCandidates;
+  ZeroMvdChoice zeroMvd;
 
   for (uint32_t pu = 0; pu < numPu; pu++)
   {
@@ -94,57 +126,16 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
     int height = 0;
     pcCU->getPuGeometry(pu, partAddr, width, height);
     const uint32_t depth = pcCU->getDepth(partAddr);
-    uint32_t blockBits[3] = {};
-    xPuOverheadBits(partSize, pSlice, int(pu), lastMode, blockBits);
+    InterPuSearch search;
+    xPuOverheadBits(partSize, pSlice, int(pu), lastMode, search.blockBits);
 
-    PuMotionSearch search;
     const bool normalSearch = !(useMerge && pcCU->getWidth(0) > 8 && numPu == 2);
     if (normalSearch)
     {
-      for (int l = 0; l < numLists; l++)
+      xUniPredictionSearch(pcCU, pcOrgYuv, pu, numLists, search, zeroMvd);
+      if (!pSlice && !pcCU->isBipredRestricted(pu))
       {
-        const RefPicList list = RefPicList(l);
-        const int numRefs = slice.getNumRefIdx(list);
-        for (int ref = 0; ref < numRefs; ref++)
-        {
-          Distortion templateCost = 0;
-          xChooseAmvpPredictor(pcCU, pcOrgYuv, pu, list, ref, search.mvPred[l][ref], templateCost);
-          search.mvpIdx[l][ref] = pcCU->getMVPIdx(list, partAddr);
-          search.mvpNum[l][ref] = pcCU->getMVPNum(list, partAddr);
-          uint32_t bits = blockBits[l] + refIdxBits(ref, numRefs) + m_mvpIdxBits[search.mvpIdx[l][ref]][AMVP_MAX_NUM_CANDS];
-
-          Distortion cost = 0;
-          const int list0Ref = l == 1 ? slice.getList1IdxToList0Idx(ref) : -1;
-          if (m_encCfg->getFastMEForGenBLowDelayEnabled() && list0Ref >= 0)
-          {
-            // The same picture was searched in list 0: reuse its vector, re-priced.
-            search.mvFound[1][ref] = search.mvFound[0][list0Ref];
-            m_rdCost->setMvPredictorForCost(search.mvPred[1][ref]);
-            bits += m_rdCost->mvDifferenceBits(search.mvFound[1][ref].getHor(), search.mvFound[1][ref].getVer());
-            cost = search.costList0[list0Ref] - m_rdCost->bitsToMotionCost(search.bitsList0[list0Ref]) +
-                   m_rdCost->bitsToMotionCost(bits);
-          }
-          else
-          {
-            xEstimateMotion(pcCU, pcOrgYuv, int(pu), list, search.mvPred[l][ref], ref, search.mvFound[l][ref], bits,
-                            cost, false);
-          }
-          xReselectMvp(pcCU, list, search.mvFound[l][ref], search.mvPred[l][ref], search.mvpIdx[l][ref], bits, cost);
-
-          if (l == 0)
-          {
-            search.costList0[ref] = cost;
-            search.bitsList0[ref] = bits;
-          }
-          if (cost < search.best[l].cost)
-          {
-            search.best[l] = {cost, bits, search.mvFound[l][ref], ref};
-          }
-          if (l == 1 && cost < search.validList1.cost && slice.getList1IdxToList0Idx(ref) < 0)
-          {
-            search.validList1 = {cost, bits, search.mvFound[l][ref], ref};
-          }
-        }
+        xBiPredictionSearch(pcCU, pcOrgYuv, pu, search, zeroMvd);
       }
     }
 
@@ -153,18 +144,31 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
     if (normalSearch)
     {
       search.best[REF_PIC_LIST_1] = search.validList1;
-      const RefPicList list =
-          search.best[REF_PIC_LIST_1].cost < search.best[REF_PIC_LIST_0].cost ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
-      const UniChoice& choice = search.best[list];
-      TComCuMotionField& field = pcCU->getCUMvField(list);
-      field.setMvForPu(field.getMvArray(), choice.mv, partSize, partAddr, pu);
-      field.setRefIdxForPu(choice.refIdx, partSize, partAddr, pu);
-      field.setMvForPu(field.getMvdArray(), choice.mv - search.mvPred[list][choice.refIdx], partSize, partAddr, pu);
-      pcCU->setInterDirForPu(list == REF_PIC_LIST_0 ? 1 : 2, partAddr, depth, pu);
-      pcCU->setMVPIdxForPu(search.mvpIdx[list][choice.refIdx], list, partAddr, depth, pu);
-      pcCU->setMVPNumForPu(search.mvpNum[list][choice.refIdx], list, partAddr, depth, pu);
-      lastMode = list == REF_PIC_LIST_0 ? 0 : 1;
-      meBits = choice.bits;
+      const InterPuSearch::UniChoice& uni0 = search.best[REF_PIC_LIST_0];
+      const InterPuSearch::UniChoice& uni1 = search.best[REF_PIC_LIST_1];
+      if (search.biCost <= uni0.cost && search.biCost <= uni1.cost)
+      {
+        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+        {
+          const RefPicList list = RefPicList(l);
+          const int ref = search.biRefIdx[l];
+          setAmvpMotion(pcCU, list, search.biMv[l], ref, search.biMvPred[l][ref], search.biMvpIdx[l][ref],
+                        search.mvpNum[l][ref], partAddr, pu);
+        }
+        pcCU->setInterDirForPu(3, partAddr, depth, pu);
+        lastMode = 2;
+        meBits = search.biBits;
+      }
+      else
+      {
+        const RefPicList list = uni1.cost < uni0.cost ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
+        const InterPuSearch::UniChoice& choice = search.best[list];
+        setAmvpMotion(pcCU, list, choice.mv, choice.refIdx, search.mvPred[list][choice.refIdx],
+                      search.mvpIdx[list][choice.refIdx], search.mvpNum[list][choice.refIdx], partAddr, pu);
+        pcCU->setInterDirForPu(list == REF_PIC_LIST_0 ? 1 : 2, partAddr, depth, pu);
+        lastMode = list == REF_PIC_LIST_0 ? 0 : 1;
+        meBits = choice.bits;
+      }
     }
 
     if (partSize != SIZE_2Nx2N)
@@ -207,6 +211,177 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
     predictInter(pcCU, pcPredYuv, REF_PIC_LIST_BOTH, int(pu));
   }
   xSetDistortionWeights(pcCU, -1, REF_PIC_LIST_0);
+}
+
+void TEncSearch::xUniPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, int numLists,
+                                      InterPuSearch& search, ZeroMvdChoice& zeroMvd)
+{
+  const TComSlice& slice = *pcCU->getSlice();
+  uint32_t partAddr = 0;
+  int width = 0;
+  int height = 0;
+  pcCU->getPuGeometry(pu, partAddr, width, height);
+  for (int l = 0; l < numLists; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    const int numRefs = slice.getNumRefIdx(list);
+    for (int ref = 0; ref < numRefs; ref++)
+    {
+      Distortion templateCost = 0;
+      xChooseAmvpPredictor(pcCU, pcOrgYuv, pu, list, ref, search.mvPred[l][ref], templateCost);
+      search.mvpIdx[l][ref] = pcCU->getMVPIdx(list, partAddr);
+      search.mvpNum[l][ref] = pcCU->getMVPNum(list, partAddr);
+      uint32_t bits =
+          search.blockBits[l] + refIdxBits(ref, numRefs) + m_mvpIdxBits[search.mvpIdx[l][ref]][AMVP_MAX_NUM_CANDS];
+      if (l == 1 && slice.getMvdL1ZeroFlag() && templateCost < search.zeroMvdTemplateCost)
+      {
+        search.zeroMvdTemplateCost = templateCost;
+        zeroMvd.mvpIdx = search.mvpIdx[l][ref];
+        zeroMvd.refIdx = ref;
+      }
+
+      Distortion cost = 0;
+      const int list0Ref = l == 1 ? slice.getList1IdxToList0Idx(ref) : -1;
+      if (m_encCfg->getFastMEForGenBLowDelayEnabled() && list0Ref >= 0)
+      {
+        // The same picture was searched in list 0: reuse its vector, re-priced.
+        search.mvFound[1][ref] = search.mvFound[0][list0Ref];
+        m_rdCost->setMvPredictorForCost(search.mvPred[1][ref]);
+        bits += m_rdCost->mvDifferenceBits(search.mvFound[1][ref].getHor(), search.mvFound[1][ref].getVer());
+        cost = search.costList0[list0Ref] - m_rdCost->bitsToMotionCost(search.bitsList0[list0Ref]) +
+               m_rdCost->bitsToMotionCost(bits);
+      }
+      else
+      {
+        xEstimateMotion(pcCU, pcOrgYuv, int(pu), list, search.mvPred[l][ref], ref, search.mvFound[l][ref], bits,
+                        cost, false);
+      }
+      search.amvp[l][ref] = pcCU->getCUMvField(list).getAmvpCandidates();
+      xReselectMvp(pcCU, list, search.mvFound[l][ref], search.mvPred[l][ref], search.mvpIdx[l][ref], bits, cost);
+
+      if (l == 0)
+      {
+        search.costList0[ref] = cost;
+        search.bitsList0[ref] = bits;
+      }
+      if (cost < search.best[l].cost)
+      {
+        search.best[l] = {cost, bits, search.mvFound[l][ref], ref};
+      }
+      if (l == 1 && cost < search.validList1.cost && list0Ref < 0)
+      {
+        search.validList1 = {cost, bits, search.mvFound[l][ref], ref};
+      }
+    }
+  }
+}
+
+void TEncSearch::xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, InterPuSearch& search,
+                                     const ZeroMvdChoice& zeroMvd)
+{
+  const TComSlice& slice = *pcCU->getSlice();
+  const bool mvdL1Zero = slice.getMvdL1ZeroFlag();
+  uint32_t partAddr = 0;
+  int width = 0;
+  int height = 0;
+  pcCU->getPuGeometry(pu, partAddr, width, height);
+  const uint32_t depth = pcCU->getDepth(partAddr);
+
+  for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+  {
+    search.biMv[l] = search.best[l].mv;
+    search.biRefIdx[l] = search.best[l].refIdx;
+    for (int ref = 0; ref < InterPuSearch::MAX_REFS; ref++)
+    {
+      search.biMvPred[l][ref] = search.mvPred[l][ref];
+      search.biMvpIdx[l][ref] = search.mvpIdx[l][ref];
+    }
+  }
+  uint32_t motionBits[NUM_REF_PIC_LIST_01] = {search.best[0].bits - search.blockBits[0],
+                                              search.best[1].bits - search.blockBits[1]};
+  if (mvdL1Zero)
+  {
+    // List 1 keeps the predictor with the lowest template cost and a zero difference.
+    const int ref = zeroMvd.refIdx;
+    pcCU->getCUMvField(REF_PIC_LIST_1).getAmvpCandidates() = search.amvp[1][ref];
+    pcCU->setMVPIdxForPu(zeroMvd.mvpIdx, REF_PIC_LIST_1, partAddr, depth, pu);
+    search.biMvpIdx[1][ref] = zeroMvd.mvpIdx;
+    search.biMvPred[1][ref] = search.amvp[1][ref].m_acMvCand[zeroMvd.mvpIdx];
+    search.biMv[1] = search.biMvPred[1][ref];
+    search.biRefIdx[1] = ref;
+    setListMotion(pcCU, REF_PIC_LIST_1, search.biMv[1], ref, partAddr, pu);
+    predictInter(pcCU, &m_predYuv[REF_PIC_LIST_1], REF_PIC_LIST_1, int(pu));
+    motionBits[1] = search.blockBits[1] + refIdxBits(ref, slice.getNumRefIdx(REF_PIC_LIST_1)) +
+                    m_mvpIdxBits[zeroMvd.mvpIdx][AMVP_MAX_NUM_CANDS];
+    search.mvFound[1][ref] = search.biMv[1];
+  }
+  search.biBits = search.blockBits[2] + motionBits[0] + motionBits[1];
+  search.biCost = DT_NO_EARLY_EXIT;
+
+  const FastInterSearchMode fen = m_encCfg->getFastInterSearchMode();
+  const bool fastBi = fen == FASTINTERSEARCH_MODE1 || fen == FASTINTERSEARCH_MODE2;
+  const int iterations = fastBi || mvdL1Zero ? 1 : 4;
+  for (int iter = 0; iter < iterations; iter++)
+  {
+    int refined = iter % 2;
+    if (fastBi)
+    {
+      refined = search.best[0].cost <= search.best[1].cost ? 1 : 0;
+    }
+    if (iter == 0 && !mvdL1Zero)
+    {
+      const RefPicList other = RefPicList(1 - refined);
+      setListMotion(pcCU, other, search.biMv[other], search.biRefIdx[other], partAddr, pu);
+      predictInter(pcCU, &m_predYuv[other], other, int(pu));
+    }
+    if (mvdL1Zero)
+    {
+      refined = 0;
+    }
+    const RefPicList list = RefPicList(refined);
+    const int other = 1 - refined;
+    const int numRefs = slice.getNumRefIdx(list);
+    bool changed = false;
+    for (int ref = 0; ref < numRefs; ref++)
+    {
+      uint32_t bits = search.blockBits[2] + motionBits[other] + refIdxBits(ref, numRefs) +
+                      m_mvpIdxBits[search.biMvpIdx[refined][ref]][AMVP_MAX_NUM_CANDS];
+      Distortion cost = 0;
+      pcCU->getCUMvField(list).getAmvpCandidates() = search.amvp[refined][ref];
+      xEstimateMotion(pcCU, pcOrgYuv, int(pu), list, search.biMvPred[refined][ref], ref, search.mvFound[refined][ref],
+                      bits, cost, true);
+      xReselectMvp(pcCU, list, search.mvFound[refined][ref], search.biMvPred[refined][ref],
+                   search.biMvpIdx[refined][ref], bits, cost);
+      if (cost < search.biCost)
+      {
+        changed = true;
+        search.biMv[refined] = search.mvFound[refined][ref];
+        search.biRefIdx[refined] = ref;
+        search.biCost = cost;
+        motionBits[refined] = bits - search.blockBits[2] - motionBits[other];
+        search.biBits = bits;
+        if (iterations != 1)
+        {
+          setListMotion(pcCU, list, search.biMv[refined], ref, partAddr, pu);
+          predictInter(pcCU, &m_predYuv[refined], list, int(pu));
+        }
+      }
+    }
+    if (!changed)
+    {
+      if (search.biCost <= search.best[0].cost && search.biCost <= search.best[1].cost)
+      {
+        for (int l = 0; l < (mvdL1Zero ? 1 : 2); l++)
+        {
+          const int ref = search.biRefIdx[l];
+          pcCU->getCUMvField(RefPicList(l)).getAmvpCandidates() = search.amvp[l][ref];
+          xReselectMvp(pcCU, RefPicList(l), search.biMv[l], search.biMvPred[l][ref], search.biMvpIdx[l][ref],
+                       search.biBits, search.biCost);
+        }
+      }
+      break;
+    }
+  }
 }
 
 void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t uiPartIdx,

@@ -1,0 +1,191 @@
+// Inter prediction search of P slices: the motion data it leaves in the CU for 2Nx2N and
+// two-PU shapes, the prediction it builds, the merge-only path and the block-bit table.
+#include "InterSearchRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace intertest;
+
+namespace
+{
+uint64_t lumaSse(const TComYuv& a, const TComYuv& b)
+{
+  uint64_t sum = 0;
+  for (uint32_t y = 0; y < a.getHeight(COMPONENT_Y); y++)
+  {
+    for (uint32_t x = 0; x < a.getWidth(COMPONENT_Y); x++)
+    {
+      const int d = a.getSampleAddr(COMPONENT_Y, x, y)[0] - b.getSampleAddr(COMPONENT_Y, x, y)[0];
+      sum += uint64_t(d * d);
+    }
+  }
+  return sum;
+}
+
+void expectAmvpMotion(const TComDataCU& cu, uint32_t partAddr, const TComMotionVector& mv)
+{
+  const TComCuMotionField& field = cu.getCUMvField(REF_PIC_LIST_0);
+  EXPECT_EQ(cu.getInterDir(partAddr), 1);
+  EXPECT_FALSE(cu.getMergeFlag(partAddr));
+  EXPECT_EQ(field.getMv(partAddr), mv);
+  EXPECT_EQ(field.getRefIdx(partAddr), 0);
+  const int mvpIdx = cu.getMVPIdx(REF_PIC_LIST_0, partAddr);
+  ASSERT_TRUE(mvpIdx == 0 || mvpIdx == 1);
+  EXPECT_EQ(cu.getMVPNum(REF_PIC_LIST_0, partAddr), 2);
+  TComAmvpCandidates candidates;
+  cu.buildAmvpCandidates(0, partAddr, REF_PIC_LIST_0, 0, candidates);
+  EXPECT_EQ(field.getMvd(partAddr), mv - candidates.m_acMvCand[mvpIdx]);
+  EXPECT_EQ(cu.getCUMvField(REF_PIC_LIST_1).getRefIdx(partAddr), -1);
+}
+
+TEST(TEncSearchInterTest, WholeCuTakesTheShiftAndPredictsIt)
+{
+  for (int method : {0, 3})
+  {
+    InterSetup setup;
+    setup.fastSearch = method;
+    InterSearchRig rig(setup, noise);
+    const TComMotionVector truth(-10, 7);
+    rig.sourceFromMotion(truth);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    expectAmvpMotion(rig.cu(), 0, truth);
+    EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u);
+  }
+}
+
+TEST(TEncSearchInterTest, TwoPusFindTheirOwnMotion)
+{
+  InterSearchRig rig(InterSetup(), noise);
+  // Top half shifted by one vector, bottom half by another.
+  const TComMotionVector top(8, -4);
+  const TComMotionVector bottom(-13, 6);
+  rig.sourceFromMotion(bottom);
+  TComYuv bottomSource;
+  bottomSource.create(16, 16, CHROMA_420);
+  rig.org().copyPartRegion(&bottomSource, 0, 16, 16);
+  rig.sourceFromMotion(top);
+  const uint32_t bottomPart = rig.cu().getNumPartitions() / 2;
+  bottomSource.copyPartRegion(&rig.org(), bottomPart, 16, 8);
+  bottomSource.destroy();
+
+  rig.resetCu(SIZE_2NxN);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), top);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(bottomPart), bottom);
+  EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u);
+}
+
+TEST(TEncSearchInterTest, MergeOnlyDecidesWideTwoPuCusByMerge)
+{
+  InterSearchRig rig(InterSetup(), noise);
+  rig.sourceFromMotion(TComMotionVector(4, 4));
+  rig.resetCu(SIZE_Nx2N);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), true);
+  for (uint32_t part : {0u, rig.cu().getNumPartitions() / 4})
+  {
+    EXPECT_TRUE(rig.cu().getMergeFlag(part));
+    EXPECT_EQ(rig.cu().getMVPIdx(REF_PIC_LIST_0, part), -1);
+    EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMvd(part), TComMotionVector());
+  }
+}
+
+TEST(TEncSearchInterTest, BlockBitsFollowTheShapeAndTheSliceType)
+{
+  uint32_t bits[3] = {};
+  TEncSearch::xPuOverheadBits(SIZE_2Nx2N, true, 0, 0, bits);
+  EXPECT_EQ(bits[0], 1u);
+  EXPECT_EQ(bits[1], 3u);
+  EXPECT_EQ(bits[2], 5u);
+  TEncSearch::xPuOverheadBits(SIZE_2NxnU, true, 1, 0, bits);
+  EXPECT_EQ(bits[0], 3u);
+  EXPECT_EQ(bits[1], 0u);
+  TEncSearch::xPuOverheadBits(SIZE_NxN, false, 2, 0, bits);
+  EXPECT_EQ(bits[0], 3u);
+  TEncSearch::xPuOverheadBits(SIZE_2NxN, false, 1, 1, bits);
+  EXPECT_EQ(bits[0], 7u);
+  EXPECT_EQ(bits[1], 5u);
+  EXPECT_EQ(bits[2], 7u);
+  TEncSearch::xPuOverheadBits(SIZE_nRx2N, false, 0, 0, bits);
+  EXPECT_EQ(bits[1], 2u);
+  TEncSearch::xPuOverheadBits(SIZE_nLx2N, false, 1, 2, bits);
+  EXPECT_EQ(bits[0], 6u);
+}
+
+} // namespace
+
+namespace
+{
+// Another hashed noise, unrelated to the first.
+int otherNoise(ColourComponent c, int x, int y)
+{
+  return noise(c, y * 7 + 3, x * 5 + 11);
+}
+
+// The source is the average of list 0's reference at mv0 and list 1's at mv1.
+void biSource(InterSearchRig& rig, const TComMotionVector& mv0, const TComMotionVector& mv1)
+{
+  TComDataCU& cu = rig.cu();
+  rig.resetCu(SIZE_2Nx2N);
+  for (int l = 0; l < 2; l++)
+  {
+    TComCuMotionField& field = cu.getCUMvField(RefPicList(l));
+    field.setMvForPu(field.getMvArray(), l == 0 ? mv0 : mv1, SIZE_2Nx2N, 0, 0);
+    field.setRefIdxForPu(0, SIZE_2Nx2N, 0, 0);
+  }
+  rig.search().predictInter(&cu, &rig.org(), REF_PIC_LIST_BOTH, -1);
+  rig.resetCu(SIZE_2Nx2N);
+}
+
+TEST(TEncSearchInterTest, BSlicesRefineBothListsOfAnAveragedSource)
+{
+  for (FastInterSearchMode fen : {FASTINTERSEARCH_DISABLED, FASTINTERSEARCH_MODE1})
+  {
+    InterSetup setup;
+    setup.sliceType = B_SLICE;
+    setup.fen = fen;
+    InterSearchRig rig(setup, noise, otherNoise);
+    const TComMotionVector mv0(6, -3);
+    const TComMotionVector mv1(-9, 5);
+    biSource(rig, mv0, mv1);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    EXPECT_EQ(rig.cu().getInterDir(0), 3) << fen;
+    EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0) << fen;
+    EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), mv1) << fen;
+    EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u) << fen;
+  }
+}
+
+TEST(TEncSearchInterTest, BSlicesTakeList1AloneWhenOnlyItPredicts)
+{
+  InterSetup setup;
+  setup.sliceType = B_SLICE;
+  InterSearchRig rig(setup, noise, otherNoise);
+  const TComMotionVector truth(-7, 10);
+  rig.resetCu(SIZE_2Nx2N);
+  TComCuMotionField& field = rig.cu().getCUMvField(REF_PIC_LIST_1);
+  field.setMvForPu(field.getMvArray(), truth, SIZE_2Nx2N, 0, 0);
+  field.setRefIdxForPu(0, SIZE_2Nx2N, 0, 0);
+  rig.cu().getCUMvField(REF_PIC_LIST_0).setRefIdxForPu(-1, SIZE_2Nx2N, 0, 0);
+  rig.search().predictInter(&rig.cu(), &rig.org(), REF_PIC_LIST_BOTH, -1);
+  rig.resetCu(SIZE_2Nx2N);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  EXPECT_EQ(rig.cu().getInterDir(0), 2);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), truth);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getRefIdx(0), -1);
+}
+
+TEST(TEncSearchInterTest, ZeroMvdList1KeepsItsPredictorAndRefinesList0)
+{
+  InterSetup setup;
+  setup.sliceType = B_SLICE;
+  setup.mvdL1Zero = true;
+  InterSearchRig rig(setup, noise, otherNoise);
+  // Without coded neighbours the list-1 predictors are zero vectors.
+  const TComMotionVector mv0(5, 8);
+  biSource(rig, mv0, TComMotionVector());
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  ASSERT_EQ(rig.cu().getInterDir(0), 3);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0);
+  EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMvd(0), TComMotionVector());
+}
+} // namespace
