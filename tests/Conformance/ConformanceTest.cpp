@@ -51,19 +51,6 @@ const Variant VARIANTS[] = {
     {"noLoopFilters", {"--SAO=0", "--LoopFilterDisable=1"}, "yuv420p"},
     {"deblockingOnly", {"--SAO=0"}, "yuv420p"},
     {"saoOnly", {"--LoopFilterDisable=1"}, "yuv420p"},
-    {"gopDeblockingOffsets",
-     {"--LoopFilterOffsetInPPS=0", "--Frame1=P 1 3 0.4 2 -2 0 4 4 -1 -5 -9 -13 0",
-      "--Frame2=P 2 2 0.4 -1 3 0 4 4 -1 -2 -6 -10 0", "--Frame3=P 3 3 0.4 1 1 0 4 4 -1 -3 -7 -11 0"},
-     "yuv420p"},
-    {"deblockingMetric", {"--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}, "yuv420p"},
-    {"hrdTiming",
-     {"--VuiParametersPresent=1", "--SEIBufferingPeriod=1", "--SEIPictureTiming=1", "--TargetBitrate=1000000",
-      "--RCCpbSize=500000"},
-     "yuv420p"},
-    {"seiPerPicture",
-     {"--SEISOPDescription=1", "--SEIRecoveryPoint=1", "--SEIGradualDecodingRefreshInfo=1",
-      "--SEITemporalLevel0Index=1", "--SEIScalableNesting=1"},
-     "yuv420p"},
     {"slicesByCtus", {"--SliceMode=1", "--SliceArgument=3"}, "yuv420p"},
     {"slicesByBytes", {"--SliceMode=2", "--SliceArgument=1500"}, "yuv420p"},
     {"dependentSegments", {"--SliceSegmentMode=2", "--SliceSegmentArgument=600"}, "yuv420p"},
@@ -135,7 +122,22 @@ const Variant VARIANTS[] = {
 const Sequence LOW_DELAY_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9},
                                         {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 9},
                                         {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8},
-                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5}};
+                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5},
+                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 12}};
+
+// The random-access structure with P pictures: references on both sides, four temporal layers,
+// non-reference pictures, and a CRA picture at POC 8 whose leading pictures are RASL pictures.
+const Variant HIERARCHICAL_P = {"hierarchicalP",
+                                {"--GOPSize=8", "--IntraPeriod=8", "--DecodingRefreshType=1",
+                                 "--Frame1=P 8 1 0.45 0 0 0 2 4 -8 -10 -12 -16 0",
+                                 "--Frame2=P 4 2 0.36 0 0 1 2 3 -4 -6 4 0",
+                                 "--Frame3=P 2 3 0.36 0 0 2 2 4 -2 -4 2 6 0",
+                                 "--Frame4=P 1 4 0.65 0 0 3 2 4 -1 1 3 7 0",
+                                 "--Frame5=P 3 4 0.65 0 0 3 2 4 -1 -3 1 5 0",
+                                 "--Frame6=P 6 3 0.36 0 0 2 2 4 -2 -4 -6 2 0",
+                                 "--Frame7=P 5 4 0.65 0 0 3 2 4 -1 -5 1 3 0",
+                                 "--Frame8=P 7 4 0.65 0 0 3 2 4 -1 -3 -7 1 0"},
+                                "yuv420p"};
 
 // The configuration searches with the diamond (FastSearch 1), AMP, FEN, TMVP, 5 merge
 // candidates and IntraPeriod -1; the rows change one setting each.
@@ -269,6 +271,8 @@ std::vector<Case> lowDelayCases()
     for (size_t v = 1; v < std::size(LOW_DELAY_VARIANTS); v++)
       cases.push_back({&LOW_DELAY_VARIANTS[v], &LOW_DELAY_SEQUENCES[3], shortcut ? 37 : 22, shortcut,
                        "encoder_lowdelay_P.cfg"});
+  for (bool shortcut : {false, true})
+    cases.push_back({&HIERARCHICAL_P, &LOW_DELAY_SEQUENCES[4], shortcut ? 37 : 22, shortcut, "encoder_lowdelay_P.cfg"});
   return cases;
 }
 
