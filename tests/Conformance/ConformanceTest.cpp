@@ -1,7 +1,7 @@
 // Conformance: the command-line encoder codes a few pictures, two independent decoders
 // (libde265's dec265 and ffmpeg) decode the stream, both decoded files must equal our
 // reconstruction byte for byte, and ffmpeg must verify every MD5 picture hash SEI. One row per
-// tool configuration and QP; with shipped models in models/ the learned shortcut is run too.
+// tool configuration and QP, each also with the learned shortcut and the models shipped in models/.
 #include "App/Kestrun/KestDecoderCheck.h"
 #include "App/Kestrun/KestrunProcess.h"
 #include "support/ScopedWorkDir.h"
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,18 @@ bool haveShippedModels(const std::filesystem::path& models)
   return true;
 }
 
+// Also the test name: stable from build to build.
+std::string caseName(const Case& c)
+{
+  return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
+         std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << caseName(c);
+}
+
 class ConformanceTest : public testing::TestWithParam<Case>
 {
 };
@@ -299,10 +312,12 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   const Case& c = GetParam();
   const std::filesystem::path source = testSequencePath(c.sequence->file);
   const std::filesystem::path models = sourceDir() / "models";
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
-  if (c.shortcut && !haveShippedModels(models))
-    GTEST_SKIP() << "no shipped SVM models in " << models;
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
+  if (c.shortcut)
+  {
+    ASSERT_TRUE(haveShippedModels(models)) << "no shipped SVM models in " << models;
+  }
 
   ScopedWorkDir work;
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "all.yuv"));
@@ -311,7 +326,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   cropPictures("all.yuv", *c.sequence, "input.yuv");
   writeScalingListFile("scaling.txt");
 
-  std::vector<std::string> args = kestrun_test::intraEncodeArgs("all.yuv", c.sequence->width, c.sequence->height,
+  std::vector<std::string> args = kestrun_test::intraEncodeArgs("input.yuv", c.sequence->width, c.sequence->height,
                                                                 c.sequence->frames, c.qp, "out.265", "rec.yuv");
   args[1] = (sourceDir() / "cfg" / c.configuration).string();
   args.insert(args.end(), {"--SEIDecodedPictureHash=1", c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0"});
@@ -326,15 +341,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
 }
 
-namespace
-{
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-  const Case& c = info.param;
-  return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
-         std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
-}
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()), caseName);
-INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });

@@ -69,11 +69,11 @@ class KestLowDelayTest : public testing::Test
 protected:
   void SetUp() override
   {
-    if (!std::filesystem::exists(kestrun_test::kestrunPath()) || kestrun_test::sourceDir().empty())
-      GTEST_SKIP() << "kestrun program or source tree not found (set KESTRUN_BIN and KEST_SOURCE_DIR)";
-    if (!std::filesystem::exists(testSequencePath("cup_416x240_30fps_16f.yuv.xz")) ||
-        !kestrun_test::haveDecoderTools())
-      GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+    KEST_REQUIRE(std::filesystem::exists(kestrun_test::kestrunPath()) && !kestrun_test::sourceDir().empty(),
+                 "kestrun program or source tree (KESTRUN_BIN, KEST_SOURCE_DIR)");
+    KEST_REQUIRE(std::filesystem::exists(testSequencePath("cup_416x240_30fps_16f.yuv.xz")),
+                 "test sequence cup_416x240_30fps_16f.yuv.xz");
+    KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
   }
 
   ScopedWorkDir m_work;
