@@ -1,6 +1,7 @@
 // Inter prediction search of one CU shape: per PU the AMVP predictor choice, uni-prediction on
-// every reference, the choice of the list, the merge comparison of non-2Nx2N shapes and the
-// motion-compensated prediction.
+// every reference, the iterative bi-prediction refinement of B slices, the choice among list 0,
+// list 1 and both, the merge comparison of non-2Nx2N shapes and the motion-compensated
+// prediction.
 #include "TLibEncoder/TEncSearch.h"
 
 #include "TLibCommon/TComAssert.h"
