@@ -37,7 +37,8 @@ void filter(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dst
   const int maxVal = (1 << bitDepth) - 1;
   const int step = VERTICAL ? srcStride : 1;
   src -= (N / 2 - 1) * step;
-  auto store = [&](Sample* out, int sum) {
+  auto store = [&](Sample* out, int sum)
+  {
     int value = (sum + offset) >> shift;
     if constexpr (IS_LAST)
       value = Clip3(0, maxVal, value);
