@@ -30,28 +30,9 @@ void setMotion(InterSearchRig& rig, const TComMotionVector& mv, bool merged)
 // Bits of the CU as the CU writer codes it, from the state at the start of the CU decision.
 uint32_t writtenCuBits(InterSearchRig& rig)
 {
-  TComDataCU& cu = rig.cu();
-  TEncEntropy& entropy = rig.entropy();
   rig.goOn().copyStateFrom(rig.state(0, CODER_STATE_CU_BEST));
   rig.goOn().resetBitCount();
-  if (cu.getSlice()->getPPS()->getTransquantBypassEnabledFlag())
-  {
-    entropy.encodeTransquantBypassFlag(&cu, 0);
-  }
-  entropy.encodeCuSkipFlag(&cu, 0);
-  if (cu.getSkipFlag(0))
-  {
-    entropy.encodePuMergeIdx(&cu, 0);
-  }
-  else
-  {
-    entropy.encodePredModeFlag(&cu, 0);
-    entropy.encodePartMode(&cu, 0, 0);
-    entropy.encodePredictionInfo(&cu, 0);
-    bool codeDeltaQp = false;
-    bool codeChromaQpAdj = false;
-    entropy.encodeCuResidual(&cu, 0, 0, codeDeltaQp, codeChromaQpAdj);
-  }
+  writeCuSyntax(rig.entropy(), rig.cu());
   return rig.goOn().getWrittenBitCount();
 }
 

@@ -160,13 +160,7 @@ TEST(TEncSearchInterRoundTripTest, CodedInterCuParsesBackIntoItsMotionTreeAndCoe
     sbactest::SbacRig writer(slice);
     TEncEntropy entropy;
     entropy.setEntropyCoder(&writer.sbac());
-    entropy.encodeCuSkipFlag(&cu, 0);
-    entropy.encodePredModeFlag(&cu, 0);
-    entropy.encodePartMode(&cu, 0, 0);
-    entropy.encodePredictionInfo(&cu, 0);
-    bool codeDeltaQp = false;
-    bool codeChromaQpAdj = false;
-    entropy.encodeCuResidual(&cu, 0, 0, codeDeltaQp, codeChromaQpAdj);
+    writeCuSyntax(entropy, cu);
     const std::vector<uint8_t> bytes = writer.finish();
 
     const int initType = sbactest::initTypeOf(P_SLICE);
