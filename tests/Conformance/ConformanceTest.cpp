@@ -1,7 +1,7 @@
 // Conformance: the command-line encoder codes a few pictures, two independent decoders
 // (libde265's dec265 and ffmpeg) decode the stream, both decoded files must equal our
 // reconstruction byte for byte, and ffmpeg must verify every MD5 picture hash SEI. One row per
-// tool configuration and QP; with shipped models in models/ the learned shortcut is run too.
+// tool configuration and QP, each also with the learned shortcut and the models shipped in models/.
 #include "App/Kestrun/KestDecoderCheck.h"
 #include "App/Kestrun/KestrunProcess.h"
 #include "support/ScopedWorkDir.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,18 @@ bool haveShippedModels(const std::filesystem::path& models)
   return true;
 }
 
+// Also the test name: stable from build to build.
+std::string caseName(const Case& c)
+{
+  return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
+         std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << caseName(c);
+}
+
 class ConformanceTest : public testing::TestWithParam<Case>
 {
 };
@@ -205,10 +218,12 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   const Case& c = GetParam();
   const std::filesystem::path source = testSequencePath(c.sequence->file);
   const std::filesystem::path models = sourceDir() / "models";
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
-  if (c.shortcut && !haveShippedModels(models))
-    GTEST_SKIP() << "no shipped SVM models in " << models;
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
+  if (c.shortcut)
+  {
+    ASSERT_TRUE(haveShippedModels(models)) << "no shipped SVM models in " << models;
+  }
 
   ScopedWorkDir work;
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "all.yuv"));
@@ -217,7 +232,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   cropPictures("all.yuv", *c.sequence, "input.yuv");
   writeScalingListFile("scaling.txt");
 
-  std::vector<std::string> args = kestrun_test::intraEncodeArgs("all.yuv", c.sequence->width, c.sequence->height,
+  std::vector<std::string> args = kestrun_test::intraEncodeArgs("input.yuv", c.sequence->width, c.sequence->height,
                                                                 c.sequence->frames, c.qp, "out.265", "rec.yuv");
   args.insert(args.end(), {"--SEIDecodedPictureHash=1", c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0"});
   if (c.shortcut)
@@ -232,10 +247,4 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case>& info)
-                         {
-                           const Case& c = info.param;
-                           return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
-                                  std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) +
-                                  (c.shortcut ? "_svm" : "_full");
-                         });
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });

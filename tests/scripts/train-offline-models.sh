@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks scripts/train-offline-models on small synthetic feature dumps (no encoder needed):
 # complete and loadable output, range files with every feature of the depth (also a constant one),
-# learnt labels, determinism, and refusal of malformed dumps. Skips when libsvm-tools is missing.
+# learnt labels, determinism, and refusal of malformed dumps. Skips (exit 77) when libsvm-tools
+# is missing, or fails when KEST_NO_SKIP is set.
 #   tests/scripts/train-offline-models.sh
 set -uo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 train=$top/scripts/train-offline-models
 for t in svm-train svm-scale svm-predict; do
-  command -v "$t" >/dev/null || { echo "SKIP: $t missing (libsvm-tools)"; echo "0 passed, 0 failed, 1 skipped"; exit 0; }
+  command -v "$t" >/dev/null || { echo "SKIP: $t missing (libsvm-tools)"; [ -z "${KEST_NO_SKIP:-}" ] || exit 1; exit 77; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT

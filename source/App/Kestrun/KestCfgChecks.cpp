@@ -49,6 +49,17 @@ uint64_t powerOfTwo(uint32_t exponent)
 {
   return exponent < 64 ? uint64_t{1} << exponent : UINT64_MAX;
 }
+
+// The profile to name when the bit depth is above the profile's: null under a RExt profile, whose
+// constraint follows the bit depth unless it was given explicitly.
+const char* profileForBitDepth(Profile::Name profile, int bitDepth, ChromaFormatIdc format)
+{
+  if (profile == Profile::MAINREXT || profile == Profile::HIGHTHROUGHPUTREXT || bitDepth > 16)
+  {
+    return nullptr;
+  }
+  return bitDepth <= 10 && format == CHROMA_420 ? "main10" : "main-RExt";
+}
 } // namespace
 
 int rextProfileValue(bool intraConstraint, uint32_t bitDepthConstraint, ChromaFormatIdc chromaFormatConstraint)
@@ -139,8 +150,13 @@ void KestCfg::checkParameters()
   check(m_strBitstreamFile.empty(), "A bitstream file name must be specified (BitstreamFile)");
   check(m_iSourceWidth <= 0, "SourceWidth must be greater than 0, got " + std::to_string(m_iSourceWidth));
   check(m_iSourceHeight <= 0, "SourceHeight must be greater than 0, got " + std::to_string(m_iSourceHeight));
-  check(m_bitDepthConstraint < static_cast<uint32_t>(std::max(maxBitDepth, 0)),
-        "The internalBitDepth must not be greater than the bitDepthConstraint value");
+  const bool bitDepthAboveConstraint = m_bitDepthConstraint < static_cast<uint32_t>(std::max(maxBitDepth, 0));
+  check(bitDepthAboveConstraint, "The internalBitDepth must not be greater than the bitDepthConstraint value");
+  const char* fittingProfile = profileForBitDepth(m_profile, maxBitDepth, m_chromaFormatIdc);
+  if (bitDepthAboveConstraint && fittingProfile != nullptr)
+  {
+    std::printf("Hint: --Profile=%s codes a bit depth of %d\n", fittingProfile, maxBitDepth);
+  }
   check(m_chromaFormatConstraint < m_chromaFormatIdc,
         "The chroma format used must not be greater than the chromaFormatConstraint value");
 

@@ -78,6 +78,8 @@ bool startSvmFastIntra(const std::string& modelDir)
   if (!rangesRead || !modelsLoaded)
   {
     std::fprintf(stderr, "Can not load models\n");
+    std::fprintf(stderr, "Hint: name the folder of the models with --SVMModelDir, or code without the learned "
+                         "intra shortcut with --SVMFastIntra=0\n");
     return false;
   }
   if (!xOpenTrainingSampleFiles())

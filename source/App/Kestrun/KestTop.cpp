@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -37,6 +38,29 @@ const char* chromaFormatName(ChromaFormatIdc format)
 int trainingPictureCount(int sourceWidth)
 {
   return sourceWidth < 500 ? 4 : sourceWidth < 1000 ? 3 : 2;
+}
+
+// A wrong size, chroma format or bit depth (or a file with a header) reads as garbage pictures:
+// worth a word before the encode. Pipes and devices have no size to check.
+void warnIfNotWholePictures(const KestCfg& cfg, const std::string& file, std::streamoff pictureBytes, int width,
+                            int height)
+{
+  std::error_code error;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
+  if (error || !std::filesystem::is_regular_file(file, error) || pictureBytes <= 0 ||
+      fileBytes % std::uintmax_t(pictureBytes) == 0)
+  {
+    return;
+  }
+  static const int FORMAT_NUMBERS[NUM_CHROMA_FORMAT] = {400, 420, 422, 444};
+  const std::string depths = cfg.m_iInputBitDepth == cfg.m_iInputBitDepthC
+                                 ? std::to_string(cfg.m_iInputBitDepth)
+                                 : std::to_string(cfg.m_iInputBitDepth) + "/" + std::to_string(cfg.m_iInputBitDepthC);
+  std::fprintf(stderr,
+               "Warning: the input file %s (%ju bytes) is not a whole number of %dx%d pictures of %lld bytes "
+               "(InputChromaFormat %d, InputBitDepth %s)\n",
+               file.c_str(), fileBytes, width, height, static_cast<long long>(pictureBytes),
+               FORMAT_NUMBERS[cfg.m_inputChromaFormat], depths.c_str());
 }
 } // namespace
 
@@ -123,6 +147,8 @@ void KestTop::runEncoding()
         std::fprintf(stderr, "Warning: the input file %s ends inside picture %d, which is not coded\n",
                      m_strInputFile.c_str(), m_iFramesReceived);
       }
+      std::fprintf(stderr, "Warning: input ended after %d pictures of the %d requested (FramesToBeEncoded)\n",
+                   m_iFramesReceived, framesInSequence);
     }
     if (!bitstream.is_open())
     {
@@ -179,8 +205,13 @@ void KestTop::openFilesAndCreateEncoder()
   const int msbExtendedBitDepths[NUM_CHANNEL_TYPES] = {m_iMSBExtendedBitDepth, m_iMSBExtendedBitDepthC};
   const int internalBitDepths[NUM_CHANNEL_TYPES] = {m_iInternalBitDepth, m_iInternalBitDepthC};
   m_cInputYuvFile.openFile(m_strInputFile, false, inputBitDepths, msbExtendedBitDepths, internalBitDepths);
-  m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), m_iSourceWidth - m_iHorizontalPadding,
-                               m_iSourceHeight - m_iVerticalPadding, m_inputChromaFormat);
+  const int fileWidth = m_iSourceWidth - m_iHorizontalPadding;
+  const int fileHeight = (m_bFieldCoding ? m_sourceFrameHeight : m_iSourceHeight) - m_iVerticalPadding;
+  warnIfNotWholePictures(*this, m_strInputFile,
+                         m_cInputYuvFile.pictureFileBytes(fileWidth, fileHeight, m_inputChromaFormat), fileWidth,
+                         fileHeight);
+  m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), fileWidth, m_iSourceHeight - m_iVerticalPadding,
+                               m_inputChromaFormat);
   if (!m_strReconFile.empty())
   {
     const int outputBitDepths[NUM_CHANNEL_TYPES] = {m_iOutputBitDepth, m_iOutputBitDepthC};

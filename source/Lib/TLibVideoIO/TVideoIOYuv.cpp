@@ -283,18 +283,23 @@ void TVideoIOYuv::closeFile()
   m_cFileStream.close();
 }
 
+std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat) const
+{
+  std::streamoff samples = 0;
+  for (uint32_t c = 0; c < validComponentCount(fileFormat); c++)
+  {
+    const ColourComponent comp = ColourComponent(c);
+    samples +=
+        std::streamoff(width >> componentScaleX(comp, fileFormat)) * (height >> componentScaleY(comp, fileFormat));
+  }
+  return (xIsTwoBytes() ? 2 : 1) * samples;
+}
+
 void TVideoIOYuv::skipPictures(int count, int width, int height, ChromaFormatIdc fileFormat)
 {
   if (count == 0)
     return;
-  std::streamoff pictureSize = 0;
-  for (uint32_t c = 0; c < validComponentCount(fileFormat); c++)
-  {
-    const ColourComponent comp = ColourComponent(c);
-    pictureSize +=
-        std::streamoff(width >> componentScaleX(comp, fileFormat)) * (height >> componentScaleY(comp, fileFormat));
-  }
-  const std::streamoff bytes = std::streamoff(count) * (xIsTwoBytes() ? 2 : 1) * pictureSize;
+  const std::streamoff bytes = std::streamoff(count) * pictureFileBytes(width, height, fileFormat);
   m_cFileStream.seekg(bytes, std::ios::cur);
   if (m_cFileStream.good())
     return;

@@ -23,6 +23,8 @@ public:
   // The last readPicture found the file ending inside a picture, not at its start.
   bool readShortPicture() const { return m_bShortPicture; }
 
+  // Bytes of one picture of the file at its bit depths.
+  std::streamoff pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat) const;
   void skipPictures(int count, int width, int height, ChromaFormatIdc fileFormat);
   // False at end of file or when a plane cannot be read whole. Samples that do not fit the
   // internal 16-bit samples end the run with an error (exit 1). padding[0] and padding[1] are

@@ -47,8 +47,8 @@ std::vector<std::string> encodeArguments(const AdaptiveQpCase& c, bool adaptiveQ
 TEST(KestAdaptiveQpTest, DecodersReproduceTheReconstructionOfAdaptiveQpEncodes)
 {
   const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
 
   const AdaptiveQpCase cases[] = {
       // The bottom CTU row is 48 high: its activity partitions are cut at the picture edge.

@@ -49,10 +49,6 @@ std::vector<int> refIdcs(const GOPEntry& entry)
 TEST(KestCfgGopTest, RandomAccessGopGetsExtraSetsAfterTheIntraPicture)
 {
   const std::string root = kestrun_test::sourceDir().string();
-  if (root.empty())
-  {
-    GTEST_SKIP() << "source tree not found (set KEST_SOURCE_DIR)";
-  }
   Parsed p({"-c", root + "/cfg/encoder_randomaccess.cfg", "-c", root + "/cfg/per-sequence/example_416x240.cfg"});
   GopCfg& cfg = p.cfg;
   EXPECT_FALSE(cfg.xCheckGopStructure());

@@ -109,14 +109,12 @@ TEST(KestDeblockingMetricTest, DecodersReproduceTheReconstructionAndVerifyTheHas
       {"meadow QP 42, override", "meadow_416x240_30fps_16f.yuv.xz", 42, false, true},
       {"meadow QP 42, override in two slices", "meadow_416x240_30fps_16f.yuv.xz", 42, true, true},
   };
-  if (!kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
   for (const MetricEncode& c : cases)
   {
     SCOPED_TRACE(c.what);
     const std::filesystem::path source = testSequencePath(c.file);
-    if (!std::filesystem::exists(source))
-      GTEST_SKIP() << "needs the shared test sequence " << source;
+    KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
 
     ScopedWorkDir work;
     ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, FRAMES, "input.yuv"));

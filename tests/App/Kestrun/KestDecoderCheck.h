@@ -14,11 +14,6 @@
 
 namespace kestrun_test
 {
-inline bool onPath(const std::string& tool)
-{
-  return runChildProcess({"sh", "-c", "command -v \"$0\"", tool}, "/dev/null");
-}
-
 // xz for the shared sequences and the two decoders.
 inline bool haveDecoderTools()
 {

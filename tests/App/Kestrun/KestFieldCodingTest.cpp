@@ -153,8 +153,8 @@ constexpr int CRA = 21;
 TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
 {
   const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
 
   const FieldCase cases[] = {
       {"top field first", SOURCE_WIDTH, SOURCE_HEIGHT, true, {}},

@@ -69,8 +69,8 @@ struct HrdVariant
 TEST(KestHrdTest, DecodersReproduceEncodesWithHrdTimingAndTheTraceShowsIt)
 {
   const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
 
   // 1000000 = 15625 << 6 and 500000 = 15625 << 5: bit_rate_scale 0, cpb_size_scale 1, both
   // values 15624. Every all-intra picture starts a buffering period, so each AU CPB removal

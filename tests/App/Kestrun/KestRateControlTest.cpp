@@ -49,8 +49,8 @@ int countOccurrences(const std::string& text, const std::string& part)
 TEST(KestRateControlTest, RateControlledIntraEncodesDecodeExactlyAndMeetTheirTarget)
 {
   const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
 
   const RateControlCase cases[] = {
       {"picture level", 1200000, {"--LCULevelRateControl=0"}, nullptr, true},

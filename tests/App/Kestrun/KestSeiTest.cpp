@@ -202,8 +202,8 @@ const char* const colourRemapFile = "# identity-like LUT for POC 1 only\n"
 TEST(KestSeiTest, DecodersReproduceEncodesWithSeiMessagesAndTheTraceShowsThem)
 {
   const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !kestrun_test::haveDecoderTools())
-    GTEST_SKIP() << "needs the shared test sequences, xz, libde265-dec265 and ffmpeg";
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
 
   // encoder_intra.cfg: an IDR picture, then CRA pictures.
   const SeiGroup groups[] = {

@@ -23,10 +23,11 @@ using namespace kestrun_test;
 namespace
 {
 constexpr int FRAMES = 2;
+constexpr const char* MEADOW = "meadow_416x240_30fps_16f.yuv.xz";
 
 bool writeMeadow()
 {
-  const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
+  const std::filesystem::path source = testSequencePath(MEADOW);
   return std::filesystem::exists(source) && runChildProcess({"xz", "-dc", source.string()}, "input.yuv");
 }
 
@@ -43,8 +44,7 @@ ProcessResult encode(const std::filesystem::path& dir, int qp, const std::string
 TEST(KestSvmFeatureDumpTest, BitstreamUnchangedAndOneLinePerInsideCu)
 {
   ScopedWorkDir work;
-  if (!writeMeadow())
-    GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA) and xz";
+  KEST_REQUIRE(writeMeadow(), "test sequence " << testSequencePath(MEADOW) << " or xz on PATH");
   // Whole 64x64, 32x32, 16x16 and 8x8 CUs of a 416x240 picture.
   constexpr std::array<int, 4> insidePerPicture = {6 * 3, 13 * 7, 26 * 15, 52 * 30};
   const std::regex line6(R"(([+-]1) 1:(\S+) 2:(\S+) 3:(\S+) 4:(\S+) 5:(\S+) 6:(\S+) # depth=([01]))"
@@ -123,8 +123,7 @@ TEST(KestSvmFeatureDumpTest, BitstreamUnchangedAndOneLinePerInsideCu)
 TEST(KestSvmFeatureDumpTest, UnwritableDumpFileIsAnError)
 {
   ScopedWorkDir work;
-  if (!writeMeadow())
-    GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA) and xz";
+  KEST_REQUIRE(writeMeadow(), "test sequence " << testSequencePath(MEADOW) << " or xz on PATH");
   const ProcessResult run = encode(work.path(), 32, "out.265", "no-such-folder/dump.txt");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("Error: cannot open the SVM feature dump file no-such-folder/dump.txt"), std::string::npos)

@@ -140,6 +140,50 @@ TEST_F(KestSvmStartupTest, LoadsRangesAndModelsFromTheModelDirectoryAndOpensTheS
   }
 }
 
+TEST_F(KestSvmStartupTest, AnyMissingOrInvalidFileIsAnErrorBeforeASampleFileIsCreated)
+{
+  struct Case
+  {
+    const char* file;
+    bool remove; // else replaced by a one-class model
+    const char* message;
+  };
+  const Case cases[] = {
+      {"model21.txt", true, "Error: cannot load the SVM model models/model21.txt\n"},
+      {"model00.txt", false, "Error: cannot load the SVM model models/model00.txt\n"},
+      {"scale-para3.txt", true, "Error: cannot read the SVM range file models/scale-para3.txt\n"},
+      {"scale-para0.txt", false, "Error: cannot read the SVM range file models/scale-para0.txt\n"},
+  };
+  for (const Case& c : cases)
+  {
+    const fs::path dir = m_workDir.path() / "models";
+    writeOfflineFiles(dir);
+    if (c.remove)
+    {
+      fs::remove(dir / c.file);
+    }
+    else
+    {
+      // A machine whose labels are not +1 and -1, or a range file without a feature line.
+      std::ofstream(dir / c.file) << (std::string(c.file).rfind("model", 0) == 0
+                                          ? "svm_type c_svc\nkernel_type linear\nnr_class 2\ntotal_sv 2\nrho 0\n"
+                                            "label 1 2\nnr_sv 1 1\nSV\n0.001 1:0.5 \n-0.001 1:-0.5 \n"
+                                          : "x\n-1 1\n");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startSvmFastIntra("models")) << c.file;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(c.message) +
+                  "Can not load models\nHint: name the folder of the models with --SVMModelDir, or code without the "
+                  "learned intra shortcut with --SVMFastIntra=0\n")
+        << c.file;
+    EXPECT_FALSE(anyTrainingSampleFile(m_workDir.path())) << c.file;
+    EXPECT_EQ(svmTrainingFolder(), "") << c.file;
+    EXPECT_EQ(g_numTrainingPictures, 0) << c.file;
+    releaseSvmFastIntra();
+  }
+}
+
 TEST_F(KestSvmStartupTest, TheTrainingFolderIsPrivateUniqueAndInTheSystemTempFolder)
 {
   writeOfflineFiles(m_workDir.path());

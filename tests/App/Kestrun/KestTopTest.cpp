@@ -60,25 +60,6 @@ int runProgram(const std::vector<std::string>& args, const fs::path& workDir, co
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The first of the names that is an executable on PATH; empty when none is.
-std::string findOnPath(const std::vector<std::string>& names)
-{
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-  {
-    for (const std::string& name : names)
-    {
-      const fs::path candidate = fs::path(dir) / name;
-      if (access(candidate.c_str(), X_OK) == 0)
-      {
-        return candidate.string();
-      }
-    }
-  }
-  return {};
-}
-
 void writeFrames(const fs::path& file, int frames)
 {
   std::ofstream out(file, std::ios::binary);
@@ -103,14 +84,6 @@ bool anyTrainingSampleFile(const fs::path& dir)
 class KestTopTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    if (!fs::exists(kestrunPath()) || sourceDir().empty())
-    {
-      GTEST_SKIP() << "kestrun program or source tree not found (set KESTRUN_BIN and KEST_SOURCE_DIR)";
-    }
-  }
-
   // The intra configuration on a 416x240 source at 30 pictures per second, then the extra
   // arguments; run in the temporary working directory.
   ProcessResult encode(const std::vector<std::string>& extra)
@@ -239,15 +212,12 @@ TEST_F(KestTopTest, ShortInputIsFlushedAndCountedAsRead)
 
 TEST_F(KestTopTest, IntraStreamDecodesToTheReconstructionInBothDecoders)
 {
-  const char* testData = std::getenv("KEST_TESTDATA");
-  const fs::path source = fs::path(testData ? testData : "") / "meadow_416x240_30fps_16f.yuv.xz";
+  const fs::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
   const std::string xz = findOnPath({"xz"});
   const std::string dec265 = findOnPath({"dec265", "libde265-dec265"});
   const std::string ffmpeg = findOnPath({"ffmpeg"});
-  if (!fs::exists(source) || xz.empty() || dec265.empty() || ffmpeg.empty())
-  {
-    GTEST_SKIP() << "needs the meadow sequence (KEST_TESTDATA), xz, dec265 and ffmpeg";
-  }
+  KEST_REQUIRE(fs::exists(source), "test sequence " << source);
+  KEST_REQUIRE(!xz.empty() && !dec265.empty() && !ffmpeg.empty(), "xz, dec265 or ffmpeg on PATH");
   const fs::path dir = m_workDir.path();
   ASSERT_EQ(runProgram({xz, "-dc", source.string()}, dir, dir / "meadow.yuv", dir / "xz.err"), 0);
 

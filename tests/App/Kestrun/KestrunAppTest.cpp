@@ -68,14 +68,6 @@ std::string withoutBanner(const std::string& out)
 
 class KestrunAppTest : public testing::Test
 {
-protected:
-  void SetUp() override
-  {
-    if (!std::filesystem::exists(kestrunPath()) || sourceDir().empty())
-    {
-      GTEST_SKIP() << "kestrun program or source tree not found (set KESTRUN_BIN and KEST_SOURCE_DIR)";
-    }
-  }
 };
 
 TEST_F(KestrunAppTest, HelpAndNoArgumentsPrintTheBannerAndTheWholeHelp)

@@ -18,12 +18,13 @@ using namespace kestrun_test;
 namespace
 {
 constexpr size_t PICTURE_BYTES = 416 * 240 * 3 / 2;
+constexpr const char* CUP = "cup_416x240_30fps_16f.yuv.xz";
 
 // The first `bytes` bytes of the cup sequence as input.yuv in the working folder; false when the
 // shared sequences are not there.
 bool writeInput(size_t bytes)
 {
-  const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
+  const std::filesystem::path source = testSequencePath(CUP);
   if (!std::filesystem::exists(source) || !runChildProcess({"xz", "-dc", source.string()}, "all.yuv"))
     return false;
   std::filesystem::copy_file("all.yuv", "input.yuv");
@@ -52,8 +53,7 @@ std::vector<std::string> linesOf(const std::string& text)
 TEST(KestrunOutputTest, LogLinesSummaryRateAndTime)
 {
   ScopedWorkDir work;
-  if (!writeInput(2 * PICTURE_BYTES))
-    GTEST_SKIP() << "needs the cup sequence (KEST_TESTDATA) and xz";
+  KEST_REQUIRE(writeInput(2 * PICTURE_BYTES), "test sequence " << testSequencePath(CUP) << " or xz on PATH");
   const ProcessResult run = encode(work.path(), 2);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
@@ -93,8 +93,7 @@ TEST(KestrunOutputTest, LogLinesSummaryRateAndTime)
 TEST(KestrunOutputTest, InputWithoutAWholePictureIsAnError)
 {
   ScopedWorkDir work;
-  if (!writeInput(PICTURE_BYTES - 1))
-    GTEST_SKIP() << "needs the cup sequence (KEST_TESTDATA) and xz";
+  KEST_REQUIRE(writeInput(PICTURE_BYTES - 1), "test sequence " << testSequencePath(CUP) << " or xz on PATH");
   const ProcessResult run = encode(work.path(), 2);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("Error: no picture could be read from the input file input.yuv"), std::string::npos)
@@ -105,8 +104,7 @@ TEST(KestrunOutputTest, InputWithoutAWholePictureIsAnError)
 TEST(KestrunOutputTest, ShortLastPictureIsReportedAndTheWholeOnesCoded)
 {
   ScopedWorkDir work;
-  if (!writeInput(PICTURE_BYTES + 5000))
-    GTEST_SKIP() << "needs the cup sequence (KEST_TESTDATA) and xz";
+  KEST_REQUIRE(writeInput(PICTURE_BYTES + 5000), "test sequence " << testSequencePath(CUP) << " or xz on PATH");
   const ProcessResult run = encode(work.path(), 3);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.err.find("Warning: the input file input.yuv ends inside picture 1, which is not coded"),

@@ -1,8 +1,8 @@
-// Runs the built kestrun program as a child process (no shell) and finds the source tree.
-//   KESTRUN_BIN:     the program; default ../bin/kestrun next to the test program's folder.
-//   KEST_SOURCE_DIR: the repository; default the nearest folder above the test program that
-//                    holds cfg/ and tests/App/Kestrun/.
+// Runs the built kestrun program as a child process (no shell) and finds the source tree, both
+// as configured by the build (support/TestData.h).
 #pragma once
+
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,34 +29,14 @@ struct ProcessResult
   std::string err;
 };
 
-inline std::filesystem::path testProgramFolder()
-{
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-
 inline std::string kestrunPath()
 {
-  if (const char* path = std::getenv("KESTRUN_BIN"))
-  {
-    return path;
-  }
-  return (testProgramFolder().parent_path() / "bin" / "kestrun").string();
+  return testKestrunProgram().string();
 }
 
 inline std::filesystem::path sourceDir()
 {
-  if (const char* path = std::getenv("KEST_SOURCE_DIR"))
-  {
-    return path;
-  }
-  for (std::filesystem::path dir = testProgramFolder(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-  {
-    if (std::filesystem::is_directory(dir / "cfg") && std::filesystem::is_directory(dir / "tests/App/Kestrun"))
-    {
-      return dir;
-    }
-  }
-  return {};
+  return testSourceDir();
 }
 
 // Arguments of an all-intra encode (cfg/encoder_intra.cfg, 30 Hz) of a 4:2:0 input file;

@@ -52,14 +52,6 @@ ParameterSets buildFromIntraConfiguration(const std::vector<std::string>& extra)
 
 class TEncTopParameterSetsTest : public testing::Test
 {
-protected:
-  void SetUp() override
-  {
-    if (kestrun_test::sourceDir().empty())
-    {
-      GTEST_SKIP() << "source tree not found (set KEST_SOURCE_DIR)";
-    }
-  }
 };
 } // namespace
 

@@ -39,6 +39,12 @@ struct DequantCase
   int qp; // luma-based, without the bit-depth offset
 };
 
+// The test name: fixed from build to build.
+void PrintTo(const DequantCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 TComScalingList makeList(ListKind kind)
 {
   TComScalingList list;

@@ -1,15 +1,17 @@
-// The offline machines and scaling ranges shipped in models/: each model is a two-class machine
+// The offline machines and scaling ranges shipped in models/ (part of the checkout, so never
+// missing): each model is a two-class machine
 // with the labels +1 (split) and -1 (no split), and each range file lists every feature of its
 // depth once, in order, with a minimum below its maximum (svm-scale leaves constant features out).
 #include "TLibEncoder/TEncSvmModel.h"
 #include "TLibEncoder/TEncSvmState.h"
+
+#include "support/TestData.h"
 
 #include <libsvm/svm.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,32 +19,21 @@
 
 namespace
 {
-// KEST_SOURCE_DIR (ctest sets it), else the nearest folder above the test program with cfg/ and
-// models/.
 std::filesystem::path modelsDir()
 {
-  if (const char* source = std::getenv("KEST_SOURCE_DIR"))
-    return std::filesystem::path(source) / "models";
-  for (std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-       !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-  {
-    if (std::filesystem::is_directory(dir / "cfg") && std::filesystem::is_directory(dir / "models"))
-      return dir / "models";
-  }
-  return {};
+  return testSourceDir() / "models";
 }
 
 bool hasShippedModels(const std::filesystem::path& dir)
 {
-  return !dir.empty() && std::filesystem::is_directory(dir) && !std::filesystem::is_empty(dir);
+  return std::filesystem::is_directory(dir) && !std::filesystem::is_empty(dir);
 }
 } // namespace
 
 TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 {
   const std::filesystem::path dir = modelsDir();
-  if (!hasShippedModels(dir))
-    GTEST_SKIP() << "no shipped models in " << dir;
+  ASSERT_TRUE(hasShippedModels(dir)) << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
     for (int machine = 0; machine < SVM_NUM_MACHINES; machine++)
@@ -75,8 +66,7 @@ TEST(ShippedModelsTest, EveryModelIsATwoClassSplitMachine)
 TEST(ShippedModelsTest, EveryRangeFileHasTheFeatureCountOfItsDepth)
 {
   const std::filesystem::path dir = modelsDir();
-  if (!hasShippedModels(dir))
-    GTEST_SKIP() << "no shipped models in " << dir;
+  ASSERT_TRUE(hasShippedModels(dir)) << "no shipped models in " << dir;
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
     const std::string file = (dir / ("scale-para" + std::to_string(depth) + ".txt")).string();

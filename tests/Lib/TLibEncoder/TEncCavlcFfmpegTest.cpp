@@ -3,6 +3,7 @@
 // (ffmpeg's trace_headers bitstream filter) must read without error and whose traced field
 // values must be the ones written.
 #include "support/PictureFixture.h"
+#include "support/TestData.h"
 #include "TLibCommon/SEI.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComVPS.h"
@@ -30,25 +31,6 @@ extern char** environ;
 
 namespace
 {
-bool ffmpegOnPath()
-{
-  const char* path = std::getenv("PATH");
-  if (path == nullptr)
-  {
-    return false;
-  }
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-  {
-    if (!dir.empty() && access((std::filesystem::path(dir) / "ffmpeg").c_str(), X_OK) == 0)
-    {
-      return true;
-    }
-  }
-  return false;
-}
-
 struct TraceResult
 {
   int exitStatus = -1;
@@ -238,13 +220,7 @@ void fillRps(TComReferencePictureSet& rps, std::vector<std::pair<int, bool>> neg
 class TEncCavlcFfmpegTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    if (!ffmpegOnPath())
-    {
-      GTEST_SKIP() << "ffmpeg is not on PATH";
-    }
-  }
+  void SetUp() override { KEST_REQUIRE(onPath("ffmpeg"), "ffmpeg on PATH"); }
 
   // Writes the file, runs the parser and returns its trace; the run must succeed.
   std::vector<Field> trace(const AnnexBFile& file, const std::string& name)

@@ -88,10 +88,8 @@ class TEncCuDecisionTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (meadow().empty())
-    {
-      GTEST_SKIP() << "test sequence meadow (KEST_TESTDATA) or xz not available";
-    }
+    KEST_REQUIRE(!meadow().empty(),
+                 "test sequence " << testSequencePath("meadow_416x240_30fps_16f.yuv.xz") << " or xz on PATH");
     g_numTrainingPictures = 0;
   }
   void TearDown() override { g_numTrainingPictures = 0; }
@@ -202,6 +200,13 @@ struct VerdictCase
   PartitionSize partSize;
 };
 
+// The test name: fixed from build to build.
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+  *os << "votes" << c.voteA << "_" << c.voteB << (c.fastDeltaQp ? "_fastDeltaQp" : "") << "_log2MinTu"
+      << c.log2MinTuSize;
+}
+
 class TEncCuVerdictTest : public TEncCuDecisionTest, public ::testing::WithParamInterface<VerdictCase>
 {
 };
@@ -295,6 +300,12 @@ struct StreamCase
   bool usePcm;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+  *os << c.width << "x" << c.height << "_q" << c.qp << "_votes" << c.voteA << "_" << c.voteB
+      << (c.usePcm ? "_pcm" : "");
+}
+
 // One IDR picture without deblocking and SAO: parameter sets, slice header and the decided
 // slice data, in Annex B form.
 std::string annexBOf(CuEncoderRig& rig)
@@ -349,10 +360,7 @@ class TEncCuStreamTest : public TEncCuDecisionTest, public ::testing::WithParamI
 // written CTUs.
 TEST_P(TEncCuStreamTest, ReconstructionEqualsDecodedPicture)
 {
-  if (!runChildProcess({"ffmpeg", "-version"}, "/dev/null"))
-  {
-    GTEST_SKIP() << "ffmpeg not available";
-  }
+  KEST_REQUIRE(onPath("ffmpeg"), "ffmpeg on PATH");
   const StreamCase& c = GetParam();
   std::unique_ptr<ConstantMachines> machines;
   if (c.voteA != 0)

@@ -3,40 +3,22 @@
 // (dec265 and ffmpeg) must reproduce our reconstructions and accept every MD5 hash SEI.
 #include "SliceEncoderRig.h"
 #include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
 #include "TLibCommon/TComVPS.h"
 #include "TLibEncoder/TEncChildProcess.h"
 #include "TLibEncoder/TEncGOP.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-bool toolAvailable(const std::string& name)
-{
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-  {
-    if (!dir.empty() && access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0)
-    {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string readFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -198,13 +180,10 @@ TEST_F(IntraPictureDecodeTest, AccessUnitsHoldTheExpectedNalUnits)
 TEST_F(IntraPictureDecodeTest, IndependentDecodersReproduceTheReconstruction)
 {
   // Debian installs dec265 under its package's prefix.
-  const std::string dec265 = toolAvailable("dec265") ? "dec265" : "libde265-dec265";
-  const bool haveDec265 = toolAvailable(dec265);
-  const bool haveFfmpeg = toolAvailable("ffmpeg");
-  if (!haveDec265 && !haveFfmpeg)
-  {
-    GTEST_SKIP() << "neither dec265 nor ffmpeg is installed";
-  }
+  const std::string dec265 = onPath("dec265") ? "dec265" : "libde265-dec265";
+  const bool haveDec265 = onPath(dec265);
+  const bool haveFfmpeg = onPath("ffmpeg");
+  KEST_REQUIRE(haveDec265 || haveFfmpeg, "dec265 or ffmpeg on PATH");
   ScopedWorkDir workDir;
   testing::internal::CaptureStdout();
   encodeAll();

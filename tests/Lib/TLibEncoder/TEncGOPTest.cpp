@@ -288,6 +288,13 @@ struct NalTypeCase
   NalUnitType expected;
 };
 
+// The test name: fixed from build to build.
+void PrintTo(const NalTypeCase& c, std::ostream* os)
+{
+  *os << "period" << c.intraPeriod << "_refresh" << c.decodingRefreshType << "_cra" << c.craPoc << "_idr"
+      << c.lastIdrPoc << "_poc" << c.poc << (c.isField ? "_field" : "") << (c.efficientFieldIrap ? "_efficient" : "");
+}
+
 class NalUnitTypeTest : public ::testing::TestWithParam<NalTypeCase>
 {
 };
@@ -417,6 +424,11 @@ struct ZeroWordCase
   bool enabled;
   int expectedWords; // words appended or announced; 0: nothing happens
 };
+
+void PrintTo(const ZeroWordCase& c, std::ostream* os)
+{
+  *os << "format" << int(c.format) << "_bins" << c.bins << "_vcl" << c.vclBytes << (c.enabled ? "_on" : "_off");
+}
 
 class CabacZeroWordsTest : public ::testing::TestWithParam<ZeroWordCase>
 {

@@ -287,6 +287,12 @@ struct IntraCase
   bool lossless = false;
 };
 
+// The test name: fixed from build to build.
+void PrintTo(const IntraCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 SearchSetup setupOf(const IntraCase& c)
 {
   SearchSetup s;

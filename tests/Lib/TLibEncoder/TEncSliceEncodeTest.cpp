@@ -16,33 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-bool onPath(const std::string& program)
-{
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-  {
-    if (!dir.empty() && access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0)
-    {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::vector<uint8_t> readFile(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -237,27 +218,20 @@ void decodeAndCompare(SliceEncoderRig& rig, const AnnexBStream& stream)
 {
   // Neither decoder takes tiles and wavefronts together: ffmpeg finds wavefront row starts by the
   // picture width in tile-scan order, and libde265 bounds the entry points by the CTU rows alone.
+  // Such a layout is checked by its segments only.
   const TComPPS& pps = rig.pic().getPps();
-  const bool tilesAndWavefronts = pps.getTilesEnabledFlag() && pps.getEntropyCodingSyncEnabledFlag();
-  const bool haveDec265 = onPath("libde265-dec265") && !tilesAndWavefronts;
-  const bool haveFfmpeg = onPath("ffmpeg") && !tilesAndWavefronts;
-  if (!haveDec265 && !haveFfmpeg)
+  if (pps.getTilesEnabledFlag() && pps.getEntropyCodingSyncEnabledFlag())
   {
-    GTEST_SKIP() << "no installed decoder handles this layout";
+    return;
   }
+  KEST_REQUIRE(onPath("libde265-dec265") && onPath("ffmpeg"), "libde265-dec265 or ffmpeg on PATH");
   ScopedWorkDir work;
   stream.write("pic.265");
-  if (haveDec265)
-  {
-    ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-o", "dec265.yuv", "pic.265"}));
-    expectEqualsReconstruction(rig.pic(), readFile("dec265.yuv"), "dec265");
-  }
-  if (haveFfmpeg)
-  {
-    ASSERT_TRUE(runChildProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", "pic.265", "-f", "rawvideo",
-                                 "-pix_fmt", "yuv420p", "ffmpeg.yuv"}));
-    expectEqualsReconstruction(rig.pic(), readFile("ffmpeg.yuv"), "ffmpeg");
-  }
+  ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-o", "dec265.yuv", "pic.265"}));
+  expectEqualsReconstruction(rig.pic(), readFile("dec265.yuv"), "dec265");
+  ASSERT_TRUE(runChildProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", "pic.265", "-f", "rawvideo",
+                               "-pix_fmt", "yuv420p", "ffmpeg.yuv"}));
+  expectEqualsReconstruction(rig.pic(), readFile("ffmpeg.yuv"), "ffmpeg");
 }
 
 SliceRigParams smallPicture()
@@ -349,10 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TEncSliceLayoutTest, ::testing::ValuesIn(layou
 TEST(TEncSliceCtuLoop, NaturalPictureWithWavefrontsAndSegmentsDecodes)
 {
   const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
-  if (!std::filesystem::exists(source) || !onPath("xz"))
-  {
-    GTEST_SKIP() << "test sequence or xz not available";
-  }
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(onPath("xz"), "xz on PATH");
   std::vector<uint8_t> frame;
   {
     ScopedWorkDir work;

@@ -4,6 +4,7 @@
 #include "TLibEncoder/TEncSvmTrainingFolder.h"
 
 #include "support/ScopedWorkDir.h"
+#include "support/TestData.h"
 
 #include <libsvm/svm.h>
 
@@ -19,11 +20,6 @@
 
 namespace
 {
-bool toolsInstalled()
-{
-  return runChildProcess({"sh", "-c", "command -v svm-scale && command -v svm-train"}, "/dev/null");
-}
-
 // Sample files as the sample writer leaves them, per depth: 0 both labels, 1 or -1 only that one,
 // 2 no sample.
 void writeSampleFiles(const std::array<int, SVM_NUM_DEPTHS>& labels = {0, 0, 0, 0})
@@ -66,8 +62,7 @@ class SvmTrainingTest : public testing::Test
 protected:
   void SetUp() override
   {
-    if (!toolsInstalled())
-      GTEST_SKIP() << "svm-scale and svm-train are not installed";
+    KEST_REQUIRE(onPath("svm-scale") && onPath("svm-train"), "svm-scale or svm-train (libsvm-tools) on PATH");
     ASSERT_TRUE(createSvmTrainingFolder());
   }
   void TearDown() override

@@ -160,6 +160,12 @@ struct RpsIndexCase
   int expected;
 };
 
+// The test name: fixed from build to build.
+void PrintTo(const RpsIndexCase& c, std::ostream* os)
+{
+  *os << "period" << c.intraPeriod << "_refresh" << c.decodingRefreshType << "_poc" << c.poc << "_gop" << c.gopIndex;
+}
+
 class RpsIndexTest : public RpsListTest, public ::testing::WithParamInterface<RpsIndexCase>
 {
 };
