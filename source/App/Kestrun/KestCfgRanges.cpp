@@ -14,6 +14,7 @@
 namespace
 {
 constexpr int MAX_BIT_DEPTH = 16;
+constexpr int MAX_SEARCH_RANGE = 8192;
 
 bool outside(int64_t value, int64_t minimum, int64_t maximum)
 {
@@ -113,6 +114,16 @@ bool KestCfg::xCheckValueRanges() const
   {
     check(!(m_gopList[i].m_qpFactor >= 0.0 && m_gopList[i].m_qpFactor <= MAX_LAMBDA_SCALE),
           "The QP factor of Frame" + std::to_string(i + 1) + modifierRange);
+  }
+
+  // Motion vectors reach 2^15 quarter samples: wider searches cannot code their vectors, and
+  // their window arithmetic overflows (negative values have their own errors).
+  for (const auto& [option, value] : {std::pair<const char*, int>{"SearchRange", m_iSearchRange},
+                                      {"BipredSearchRange", m_iBipredSearchRange},
+                                      {"MinSearchWindow", m_iMinSearchWindow}})
+  {
+    check(value > MAX_SEARCH_RANGE, std::string(option) + " must be at most " + std::to_string(MAX_SEARCH_RANGE) +
+                                        ", got " + std::to_string(value));
   }
 
   // Rate control shares the target out per picture (all but all-intra coding, whose pictures

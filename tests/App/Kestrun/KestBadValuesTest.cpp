@@ -120,6 +120,8 @@ const std::vector<BadValueCase> BAD_VALUES = {
     {{"-fs", "4294967295"}, "Error: FrameSkip must be in the range 0 to 2147483647, got 4294967295"},
     {{"--RateControl=1", "--TargetBitrate=29", "--IntraPeriod=-1"},
      "Error: TargetBitrate must be at least FrameRate (one bit per picture) with RateControl, got 29"},
+    {{"--SearchRange=2147483647"}, "Error: SearchRange must be at most 8192, got 2147483647"},
+    {{"--BipredSearchRange=8193"}, "Error: BipredSearchRange must be at most 8192, got 8193"},
     {{"--SVMToolTimeout=0"}, "Error: SVMToolTimeout must be in the range 1 to 2147483647, got 0"},
     // Crashes.
     {{"--DeltaQpRD=64"}, "Error: DeltaQpRD must be in the range 0 to 51, got 64"},
