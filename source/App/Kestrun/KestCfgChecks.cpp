@@ -119,10 +119,6 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   const auto refuse = [&refused](bool used, const std::string& feature)
   { refused |= reportCheckFailure(used, feature + " is not available yet"); };
 
-  const bool inter = usesInterCoding(cfg);
-  refuse(inter && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1, "Field coding of inter pictures with GOPSize above 1");
-  refuse(inter && cfg.m_bRateControl && cfg.m_iKeepHierarchicalBit != 0,
-         "Rate control of inter pictures with KeepHierarchicalBit other than 0");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   return refused;
