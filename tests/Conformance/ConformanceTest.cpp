@@ -128,17 +128,14 @@ const Sequence LOW_DELAY_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 24
 
 // The random-access structure with P pictures: references on both sides, four temporal layers,
 // non-reference pictures, and a CRA picture at POC 8 whose leading pictures are RASL pictures.
-const Variant HIERARCHICAL_P = {"hierarchicalP",
-                                {"--GOPSize=8", "--IntraPeriod=8", "--DecodingRefreshType=1",
-                                 "--Frame1=P 8 1 0.45 0 0 0 2 4 -8 -10 -12 -16 0",
-                                 "--Frame2=P 4 2 0.36 0 0 1 2 3 -4 -6 4 0",
-                                 "--Frame3=P 2 3 0.36 0 0 2 2 4 -2 -4 2 6 0",
-                                 "--Frame4=P 1 4 0.65 0 0 3 2 4 -1 1 3 7 0",
-                                 "--Frame5=P 3 4 0.65 0 0 3 2 4 -1 -3 1 5 0",
-                                 "--Frame6=P 6 3 0.36 0 0 2 2 4 -2 -4 -6 2 0",
-                                 "--Frame7=P 5 4 0.65 0 0 3 2 4 -1 -5 1 3 0",
-                                 "--Frame8=P 7 4 0.65 0 0 3 2 4 -1 -3 -7 1 0"},
-                                "yuv420p"};
+const Variant HIERARCHICAL_P = {
+    "hierarchicalP",
+    {"--GOPSize=8", "--IntraPeriod=8", "--DecodingRefreshType=1", "--Frame1=P 8 1 0.45 0 0 0 2 4 -8 -10 -12 -16 0",
+     "--Frame2=P 4 2 0.36 0 0 1 2 3 -4 -6 4 0", "--Frame3=P 2 3 0.36 0 0 2 2 4 -2 -4 2 6 0",
+     "--Frame4=P 1 4 0.65 0 0 3 2 4 -1 1 3 7 0", "--Frame5=P 3 4 0.65 0 0 3 2 4 -1 -3 1 5 0",
+     "--Frame6=P 6 3 0.36 0 0 2 2 4 -2 -4 -6 2 0", "--Frame7=P 5 4 0.65 0 0 3 2 4 -1 -5 1 3 0",
+     "--Frame8=P 7 4 0.65 0 0 3 2 4 -1 -3 -7 1 0"},
+    "yuv420p"};
 
 // The configuration searches with the diamond (FastSearch 1), AMP, FEN, TMVP, 5 merge
 // candidates and IntraPeriod -1; the rows change one setting each.
@@ -306,11 +303,12 @@ std::vector<Case> lowDelayCases()
   for (bool shortcut : {false, true})
     for (int sequence : {0, 1, 2})
       for (int qp : {22, 37})
-        cases.push_back({&LOW_DELAY_VARIANTS[0], &LOW_DELAY_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_P.cfg"});
+        cases.push_back(
+            {&LOW_DELAY_VARIANTS[0], &LOW_DELAY_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_P.cfg"});
   for (bool shortcut : {false, true})
     for (size_t v = 1; v < std::size(LOW_DELAY_VARIANTS); v++)
-      cases.push_back({&LOW_DELAY_VARIANTS[v], &LOW_DELAY_SEQUENCES[3], shortcut ? 37 : 22, shortcut,
-                       "encoder_lowdelay_P.cfg"});
+      cases.push_back(
+          {&LOW_DELAY_VARIANTS[v], &LOW_DELAY_SEQUENCES[3], shortcut ? 37 : 22, shortcut, "encoder_lowdelay_P.cfg"});
   for (bool shortcut : {false, true})
     cases.push_back({&HIERARCHICAL_P, &LOW_DELAY_SEQUENCES[4], shortcut ? 37 : 22, shortcut, "encoder_lowdelay_P.cfg"});
   return cases;

@@ -196,8 +196,8 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        {"Error: Frame1: a P or B entry needs at least one active reference picture",
         "Error: Frame2: a P or B entry needs a reference picture of its own or a lower temporal layer"}},
       {"a P entry whose only reference lies in a higher temporal layer",
-       withLowDelayPConfiguration({"--GOPSize=2", "--Frame1=P 1 3 0.4 0 0 1 1 1 -1 0",
-                                   "--Frame2=P 2 2 0.4 0 0 0 1 1 -1 0"}),
+       withLowDelayPConfiguration(
+           {"--GOPSize=2", "--Frame1=P 1 3 0.4 0 0 1 1 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 1 1 -1 0"}),
        {"Error: Frame2: a P or B entry needs a reference picture of its own or a lower temporal layer"}},
       {"stream claims that inter coding does not keep",
        withLowDelayPConfiguration({"--SEITempMotionConstrainedTileSets=1", "--NumTileColumnsMinus1=1",
