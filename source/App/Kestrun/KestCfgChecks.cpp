@@ -119,8 +119,6 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   const auto refuse = [&refused](bool used, const std::string& feature)
   { refused |= reportCheckFailure(used, feature + " is not available yet"); };
 
-  refuse(usesInterCoding(cfg) && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1,
-         "Field coding of inter pictures with GOPSize above 1");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   return refused;

@@ -174,11 +174,10 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        withIntraConfiguration(
            {"--WeightedPredP=1", "--WeightedPredB=1", "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
        {"Error: WeightedPredP" + notAvailable, "Error: WeightedPredB" + notAvailable}},
-      {"field coding of a larger GOP with inter pictures",
-       withLowDelayPConfiguration({"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000",
-                                   "--KeepHierarchicalBit=2"}),
-       {"Error: Rate control cannot be used together with field coding (FieldCoding)",
-        "Error: Field coding of inter pictures with GOPSize above 1" + notAvailable}},
+      {"field coding of a larger inter GOP with hierarchical rate control: only the rate control is refused",
+       withLowDelayPConfiguration(
+           {"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
+       {"Error: Rate control cannot be used together with field coding (FieldCoding)"}},
       {"reference deltas out of coded order: positive before negative, far before near, 0, repeated",
        withLowDelayPConfiguration({"--Frame1=P 1 3 0.4 0 0 0 2 2 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 2 2 -2 -1 0",
                                    "--Frame3=P 3 3 0.4 0 0 0 2 2 -1 0 0", "--Frame4=P 4 1 0.65 0 0 0 2 2 -4 -4 0"}),
