@@ -129,9 +129,24 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   refuse(inter && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1, "Field coding of inter pictures with GOPSize above 1");
   refuse(inter && cfg.m_bRateControl && cfg.m_iKeepHierarchicalBit != 0,
          "Rate control of inter pictures with KeepHierarchicalBit other than 0");
-  refuse(cfg.m_bWeightedPredP, "WeightedPredP");
-  refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   return refused;
+}
+
+bool checkWeightedPrediction(const KestCfg& cfg)
+{
+  if (!cfg.m_bWeightedPredP && !cfg.m_bWeightedPredB)
+  {
+    return false;
+  }
+  // A slice ended by its byte count would have to be decided again after its weights are coded.
+  bool failed = false;
+  failed |= reportCheckFailure(cfg.m_sliceMode == FIXED_NUMBER_OF_BYTES,
+                               "Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceMode 2 "
+                               "(slices limited by a number of bytes)");
+  failed |= reportCheckFailure(cfg.m_sliceSegmentMode == FIXED_NUMBER_OF_BYTES,
+                               "Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with "
+                               "SliceSegmentMode 2 (slice segments limited by a number of bytes)");
+  return failed;
 }
 
 bool checkInterCodingClaims(const KestCfg& cfg)
@@ -554,6 +569,7 @@ void KestCfg::checkParameters()
         "SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on");
 
   failed |= checkFeaturesNotYetAvailable(*this);
+  failed |= checkWeightedPrediction(*this);
   failed |= checkInterCodingClaims(*this);
 
   if (failed)

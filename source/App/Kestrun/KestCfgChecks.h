@@ -33,6 +33,10 @@ bool ampFitsPartitionUnits(uint32_t maxCuSize, uint32_t maxPartitionDepth, uint3
 // one was refused. Each feature leaves this list when its coding lands.
 bool checkFeaturesNotYetAvailable(const KestCfg& cfg);
 
+// Refuses, with one "Error: " line each, weighted prediction together with settings it cannot be
+// coded with; true when one was refused.
+bool checkWeightedPrediction(const KestCfg& cfg);
+
 // The GOP has P or B entries that are used (IntraPeriod other than 1).
 bool usesInterCoding(const KestCfg& cfg);
 
