@@ -20,7 +20,7 @@ while [ \$# -gt 0 ]; do
   shift
 done
 # Burn CPU time: the low-delay runs twice as long as the all-intra ones.
-n=\$((200000 * (1 + p)))
+n=\$((40000 * (1 + p)))
 i=0; while [ \$i -lt \$n ]; do i=\$((i + 1)); done
 awk -v q="\$q" -v p="\$p" 'BEGIN {
   printf "\n\nSUMMARY --------------------------------------------------------\n"

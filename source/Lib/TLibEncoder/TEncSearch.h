@@ -204,8 +204,8 @@ public:
   Distortion xMvpCandidateCost(TComDataCU* pcCU, uint32_t uiPartAddr, TComYuv* pcOrgYuv, TComYuv* pcTemplateCand,
                                TComMotionVector cMvCand, int iMVPIdx, int iMVPNum, RefPicList eRefPicList, int iRefIdx,
                                int iSizeX, int iSizeY);
-  void xReselectMvp(TComDataCU* pcCU, RefPicList eRefPicList, const TComMotionVector& cMv,
-                    TComMotionVector& rcMvPred, int& riMVPIdx, uint32_t& ruiBits, Distortion& ruiCost);
+  void xReselectMvp(TComDataCU* pcCU, RefPicList eRefPicList, const TComMotionVector& cMv, TComMotionVector& rcMvPred,
+                    int& riMVPIdx, uint32_t& ruiBits, Distortion& ruiCost);
   void xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx, uint32_t& uiInterDir,
                       TComMvAndRef cMvField[NUM_REF_PIC_LIST_01], uint32_t& uiMergeIndex, Distortion& ruiCost,
                       MergeCandidates& candidates);

@@ -1,6 +1,7 @@
 // Inter prediction search of one CU shape: per PU the AMVP predictor choice, uni-prediction on
-// every reference, the choice of the list, the merge comparison of non-2Nx2N shapes and the
-// motion-compensated prediction.
+// every reference, the iterative bi-prediction refinement of B slices, the choice among list 0,
+// list 1 and both, the merge comparison of non-2Nx2N shapes and the motion-compensated
+// prediction.
 #include "TLibEncoder/TEncSearch.h"
 
 #include "TLibCommon/TComAssert.h"
@@ -203,8 +204,8 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
       }
       for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
       {
-        pcCU->getCUMvField(RefPicList(l)).setMvAndRefForPu(merged ? mergeMotion[l] : meMotion[l], partSize, partAddr,
-                                                           pu);
+        pcCU->getCUMvField(RefPicList(l))
+            .setMvAndRefForPu(merged ? mergeMotion[l] : meMotion[l], partSize, partAddr, pu);
       }
     }
 
@@ -253,8 +254,8 @@ void TEncSearch::xUniPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint3
       }
       else
       {
-        xEstimateMotion(pcCU, pcOrgYuv, int(pu), list, search.mvPred[l][ref], ref, search.mvFound[l][ref], bits,
-                        cost, false);
+        xEstimateMotion(pcCU, pcOrgYuv, int(pu), list, search.mvPred[l][ref], ref, search.mvFound[l][ref], bits, cost,
+                        false);
       }
       search.amvp[l][ref] = pcCU->getCUMvField(list).getAmvpCandidates();
       xReselectMvp(pcCU, list, search.mvFound[l][ref], search.mvPred[l][ref], search.mvpIdx[l][ref], bits, cost);
@@ -384,9 +385,8 @@ void TEncSearch::xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32
   }
 }
 
-void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t uiPartIdx,
-                                      RefPicList eRefPicList, int iRefIdx, TComMotionVector& rcMvPred,
-                                      Distortion& ruiTemplateCost)
+void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t uiPartIdx, RefPicList eRefPicList,
+                                      int iRefIdx, TComMotionVector& rcMvPred, Distortion& ruiTemplateCost)
 {
   TComAmvpCandidates& candidates = pcCU->getCUMvField(eRefPicList).getAmvpCandidates();
   uint32_t partAddr = 0;
@@ -447,7 +447,8 @@ void TEncSearch::xReselectMvp(TComDataCU* pcCU, RefPicList eRefPicList, const TC
   // clang-format on
   m_rdCost->pickMotionLambdaForCu(pcCU->getCUTransquantBypass(0));
   m_rdCost->setMvCostShift(0);
-  auto bitsAgainst = [&](int idx) {
+  auto bitsAgainst = [&](int idx)
+  {
     m_rdCost->setMvPredictorForCost(candidates.m_acMvCand[idx]);
     return m_rdCost->mvDifferenceBits(cMv.getHor(), cMv.getVer()) + m_mvpIdxBits[idx][AMVP_MAX_NUM_CANDS];
   };
@@ -478,8 +479,8 @@ void TEncSearch::xReselectMvp(TComDataCU* pcCU, RefPicList eRefPicList, const TC
 }
 
 void TEncSearch::xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx, uint32_t& uiInterDir,
-                                TComMvAndRef cMvField[NUM_REF_PIC_LIST_01], uint32_t& uiMergeIndex,
-                                Distortion& ruiCost, MergeCandidates& candidates)
+                                TComMvAndRef cMvField[NUM_REF_PIC_LIST_01], uint32_t& uiMergeIndex, Distortion& ruiCost,
+                                MergeCandidates& candidates)
 {
   uint32_t partAddr = 0;
   int width = 0;
@@ -553,12 +554,11 @@ void TEncSearch::xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int 
   int height = 0;
   pcCU->getPuGeometry(static_cast<uint32_t>(iPartIdx), partAddr, width, height);
   DtParam dtParam;
-  m_rdCost->prepareDtParamForBlocks(dtParam, pcCU->getSlice()->getSPS()->getBitDepth(CHANNEL_LUMA),
-                                    pcYuvOrg->getPartSampleAddr(COMPONENT_Y, partAddr),
-                                    static_cast<int>(pcYuvOrg->getStride(COMPONENT_Y)),
-                                    m_errorPredYuv.getPartSampleAddr(COMPONENT_Y, partAddr),
-                                    static_cast<int>(m_errorPredYuv.getStride(COMPONENT_Y)), width, height,
-                                    m_encCfg->getHadamardME() && !pcCU->getCUTransquantBypass(partAddr));
+  m_rdCost->prepareDtParamForBlocks(
+      dtParam, pcCU->getSlice()->getSPS()->getBitDepth(CHANNEL_LUMA),
+      pcYuvOrg->getPartSampleAddr(COMPONENT_Y, partAddr), static_cast<int>(pcYuvOrg->getStride(COMPONENT_Y)),
+      m_errorPredYuv.getPartSampleAddr(COMPONENT_Y, partAddr), static_cast<int>(m_errorPredYuv.getStride(COMPONENT_Y)),
+      width, height, m_encCfg->getHadamardME() && !pcCU->getCUTransquantBypass(partAddr));
   ruiErr = dtParam.pfnKernel(&dtParam);
 }
 
@@ -570,7 +570,8 @@ void TEncSearch::xPuOverheadBits(PartitionSize eCUMode, bool bPSlice, int iPartI
                                                        {{5, 7, 7}, {7, 5, 7}, {6, 6, 6}}};
   static constexpr uint32_t verticalBits[2][3][3] = {{{0, 2, 3}, {0, 0, 0}, {0, 0, 0}},
                                                      {{5, 7, 7}, {5, 5, 7}, {6, 6, 6}}};
-  auto assign = [uiBlkBit](const uint32_t (&bits)[3]) {
+  auto assign = [uiBlkBit](const uint32_t(&bits)[3])
+  {
     for (int k = 0; k < 3; k++)
     {
       uiBlkBit[k] = bits[k];
@@ -586,8 +587,6 @@ void TEncSearch::xPuOverheadBits(PartitionSize eCUMode, bool bPSlice, int iPartI
   case SIZE_Nx2N:
   case SIZE_nLx2N:
   case SIZE_nRx2N: bPSlice ? assign({3u, 0u, 0u}) : assign(verticalBits[iPartIdx][uiLastMode]); break;
-  default:
-    std::printf("Wrong!\n");
-    TCOM_ASSERT(0);
+  default: std::printf("Wrong!\n"); TCOM_ASSERT(0);
   }
 }

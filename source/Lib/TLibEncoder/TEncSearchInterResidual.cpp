@@ -218,8 +218,8 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
         const Sample* layerLuma = layerYuv.getSampleAddr(COMPONENT_Y, rect.x0, rect.y0);
         const int lumaStride = static_cast<int>(layerYuv.getStride(COMPONENT_Y));
 
-        const bool crossComponentAvailable =
-            isChromaComponent(compID) && crossComponentEnabled && pcCU->getCbf(subAbsPartIdx, COMPONENT_Y, uiTrMode) != 0;
+        const bool crossComponentAvailable = isChromaComponent(compID) && crossComponentEnabled &&
+                                             pcCU->getCbf(subAbsPartIdx, COMPONENT_Y, uiTrMode) != 0;
         int8_t alpha = 0;
         if (crossComponentAvailable)
         {
@@ -268,8 +268,8 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
               TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, srcResi, crossPredicted,
                                                        int(rect.width), int(rect.height), lumaStride, srcStride,
                                                        int(rect.width), false);
-              m_trQuant->forwardTransformAndQuantise(subTu, compID, crossPredicted, rect.width, coeff, arlCoeff,
-                                                     absSum, qp);
+              m_trQuant->forwardTransformAndQuantise(subTu, compID, crossPredicted, rect.width, coeff, arlCoeff, absSum,
+                                                     qp);
             }
             else
             {

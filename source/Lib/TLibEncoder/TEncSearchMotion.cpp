@@ -62,8 +62,7 @@ void TEncSearch::xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartI
     const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
     pcYuvOrg->copyPartRegion(&m_predYuvTemp, partAddr, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     m_predYuvTemp.removeHighFrequency(&m_predYuv[1 - eRefPicList], partAddr, static_cast<uint32_t>(width),
-                                      static_cast<uint32_t>(height), bitDepths,
-                                      m_encCfg->getClipForBiPredMEEnabled());
+                                      static_cast<uint32_t>(height), bitDepths, m_encCfg->getClipForBiPredMEEnabled());
     source = &m_predYuvTemp;
     weight = 0.5;
   }
@@ -95,8 +94,9 @@ void TEncSearch::xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartI
   else
   {
     rcMv = rcMvPred;
-    const bool wholeCu = pcCU->getPartitionSize(0) == SIZE_2Nx2N && pcCU->getDepth(0) == 0;
-    const TComMotionVector* integerMv2Nx2N = wholeCu ? nullptr : &m_wholeCuIntegerMv[eRefPicList][iRefIdxPred];
+    // The 2Nx2N PU of a CTU-sized CU is the first searched: no earlier result to start from.
+    const bool firstSearched = pcCU->getPartitionSize(0) == SIZE_2Nx2N && pcCU->getDepth(0) == 0;
+    const TComMotionVector* integerMv2Nx2N = firstSearched ? nullptr : &m_wholeCuIntegerMv[eRefPicList][iRefIdxPred];
     for (TComMotionVector& aux : m_auxStartMv)
     {
       aux.setZero();
@@ -132,9 +132,9 @@ void TEncSearch::xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartI
   m_rdCost->setMvCostShift(0);
   const uint32_t mvBits = m_rdCost->mvDifferenceBits(rcMv.getHor(), rcMv.getVer());
   ruiBits += mvBits;
-  ruiCost = static_cast<Distortion>(
-      std::floor(weight * (double(fracCost) - double(m_rdCost->bitsToMotionCost(mvBits)))) +
-      double(m_rdCost->bitsToMotionCost(ruiBits)));
+  ruiCost =
+      static_cast<Distortion>(std::floor(weight * (double(fracCost) - double(m_rdCost->bitsToMotionCost(mvBits)))) +
+                              double(m_rdCost->bitsToMotionCost(ruiBits)));
 }
 
 void TEncSearch::xComputeSearchWindow(const TComDataCU* pcCU, const TComMotionVector& rcMvCentre, int iSrchRng,
@@ -221,8 +221,8 @@ void TEncSearch::xCheckSearchPoint(const TComPattern& pattern, MotionSearchState
 }
 
 void TEncSearch::xDiamondRing(const TComPattern& pattern, MotionSearchState& state,
-                              const TComMotionVector& rcMvSrchRngLT, const TComMotionVector& rcMvSrchRngRB,
-                              int iStartX, int iStartY, int iDist, bool bCheckCorners)
+                              const TComMotionVector& rcMvSrchRngLT, const TComMotionVector& rcMvSrchRngRB, int iStartX,
+                              int iStartY, int iDist, bool bCheckCorners)
 {
   // clang-format off
   TCOM_ASSERT(iDist != 0);
@@ -239,7 +239,8 @@ void TEncSearch::xDiamondRing(const TComPattern& pattern, MotionSearchState& sta
   state.roundsSinceBest++;
   // Beyond distance 1, a ring that lies inside the window is tested without per-point bounds.
   const bool ringInside = iDist > 1 && top >= winTop && left >= winLeft && right <= winRight && bottom <= winBottom;
-  auto check = [&](bool inBounds, int x, int y, uint8_t pointNr, uint32_t distance) {
+  auto check = [&](bool inBounds, int x, int y, uint8_t pointNr, uint32_t distance)
+  {
     if (ringInside || inBounds)
     {
       xCheckSearchPoint(pattern, state, x, y, pointNr, distance);
@@ -307,7 +308,8 @@ void TEncSearch::xTwoPointRefine(const TComPattern& pattern, MotionSearchState& 
   const bool rightIn = x + 1 <= rcMvSrchRngRB.getHor();
   const bool topIn = y - 1 >= rcMvSrchRngLT.getVer();
   const bool bottomIn = y + 1 <= rcMvSrchRngRB.getVer();
-  auto check = [&](bool inside, int cx, int cy) {
+  auto check = [&](bool inside, int cx, int cy)
+  {
     if (inside)
     {
       xCheckSearchPoint(pattern, state, cx, cy, 0, 2);

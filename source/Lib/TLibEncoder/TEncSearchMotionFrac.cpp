@@ -51,8 +51,8 @@ void TEncSearch::xInterpolateHalfPel(const TComPattern& refPattern)
   Filter::copyStage(bitDepth, src, srcStride, int0, intStride, width + 1, extHeight, true, false);
   Filter::filter8HorPelToInter(bitDepth, src, srcStride, int2, intStride, width + 1, extHeight, g_asLumaInterpTaps[2]);
 
-  Filter::copyStage(bitDepth, int0 + LUMA_HALF_TAPS * intStride + 1, intStride, m_fracBlocks[0][0].getPlane(COMPONENT_Y),
-                    dstStride, width, height, false, true);
+  Filter::copyStage(bitDepth, int0 + LUMA_HALF_TAPS * intStride + 1, intStride,
+                    m_fracBlocks[0][0].getPlane(COMPONENT_Y), dstStride, width, height, false, true);
   Filter::filter8VerInterToPel(bitDepth, int0 + (LUMA_HALF_TAPS - 1) * intStride + 1, intStride,
                                m_fracBlocks[2][0].getPlane(COMPONENT_Y), dstStride, width, height + 1,
                                g_asLumaInterpTaps[2]);
@@ -81,7 +81,8 @@ void TEncSearch::xInterpolateQuarterPel(const TComPattern& refPattern, const TCo
   Sample* int2 = m_fracBlockTemps[2].getPlane(COMPONENT_Y);
   Sample* int3 = m_fracBlockTemps[3].getPlane(COMPONENT_Y);
   auto block = [this](int v, int h) { return m_fracBlocks[v][h].getPlane(COMPONENT_Y); };
-  auto vertical = [&](const Sample* src, int v, int h, int phase) {
+  auto vertical = [&](const Sample* src, int v, int h, int phase)
+  {
     Filter::filter8VerInterToPel(bitDepth, src, intStride, block(v, h), dstStride, width, height,
                                  g_asLumaInterpTaps[phase]);
   };

@@ -279,6 +279,27 @@ private:
   double m_lambda = 0.0;
 };
 
+// The syntax of a depth-0 CU as the CU writer codes it.
+inline void writeCuSyntax(TEncEntropy& entropy, TComDataCU& cu)
+{
+  if (cu.getSlice()->getPPS()->getTransquantBypassEnabledFlag())
+  {
+    entropy.encodeTransquantBypassFlag(&cu, 0);
+  }
+  entropy.encodeCuSkipFlag(&cu, 0);
+  if (cu.getSkipFlag(0))
+  {
+    entropy.encodePuMergeIdx(&cu, 0);
+    return;
+  }
+  entropy.encodePredModeFlag(&cu, 0);
+  entropy.encodePartMode(&cu, 0, 0);
+  entropy.encodePredictionInfo(&cu, 0);
+  bool codeDeltaQp = false;
+  bool codeChromaQpAdj = false;
+  entropy.encodeCuResidual(&cu, 0, 0, codeDeltaQp, codeChromaQpAdj);
+}
+
 // A smooth luma hill with a gentle slope: the SAD falls towards the true shift from every side,
 // so the local searches converge. Chroma is flat.
 inline int smoothHill(ColourComponent c, int x, int y)

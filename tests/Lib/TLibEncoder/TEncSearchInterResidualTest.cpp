@@ -30,28 +30,9 @@ void setMotion(InterSearchRig& rig, const TComMotionVector& mv, bool merged)
 // Bits of the CU as the CU writer codes it, from the state at the start of the CU decision.
 uint32_t writtenCuBits(InterSearchRig& rig)
 {
-  TComDataCU& cu = rig.cu();
-  TEncEntropy& entropy = rig.entropy();
   rig.goOn().copyStateFrom(rig.state(0, CODER_STATE_CU_BEST));
   rig.goOn().resetBitCount();
-  if (cu.getSlice()->getPPS()->getTransquantBypassEnabledFlag())
-  {
-    entropy.encodeTransquantBypassFlag(&cu, 0);
-  }
-  entropy.encodeCuSkipFlag(&cu, 0);
-  if (cu.getSkipFlag(0))
-  {
-    entropy.encodePuMergeIdx(&cu, 0);
-  }
-  else
-  {
-    entropy.encodePredModeFlag(&cu, 0);
-    entropy.encodePartMode(&cu, 0, 0);
-    entropy.encodePredictionInfo(&cu, 0);
-    bool codeDeltaQp = false;
-    bool codeChromaQpAdj = false;
-    entropy.encodeCuResidual(&cu, 0, 0, codeDeltaQp, codeChromaQpAdj);
-  }
+  writeCuSyntax(rig.entropy(), rig.cu());
   return rig.goOn().getWrittenBitCount();
 }
 
@@ -75,7 +56,8 @@ uint64_t sse(const TComYuv& a, const TComYuv& b)
 
 bool allZero(const TComYuv& yuv)
 {
-  return sse(yuv, yuv) == 0 && [&] {
+  return sse(yuv, yuv) == 0 && [&]
+  {
     for (uint32_t c = 0; c < 3; c++)
     {
       const ColourComponent compID = ColourComponent(c);
@@ -101,7 +83,8 @@ void addResidual(InterSearchRig& rig, int amplitude)
     {
       for (uint32_t x = 0; x < rig.org().getWidth(compID); x++)
       {
-        const int r = amplitude == 0 ? 0 : noise(compID, int(x) * 3 + int(c), int(y) + 7) % (2 * amplitude + 1) - amplitude;
+        const int r =
+            amplitude == 0 ? 0 : noise(compID, int(x) * 3 + int(c), int(y) + 7) % (2 * amplitude + 1) - amplitude;
         const int value = rig.pred().getSampleAddr(compID, x, y)[0] + r;
         rig.org().getSampleAddr(compID, x, y)[0] = Sample(std::min(255, std::max(0, value)));
       }
@@ -114,8 +97,7 @@ TEST(TEncSearchInterResidualTest, SkipCostsTheSkipFlagAndMergeIndexOverThePredic
   InterSearchRig rig(InterSetup(), noise);
   setMotion(rig, TComMotionVector(5, -3), true);
   addResidual(rig, 6);
-  rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
-                                   true);
+  rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(), true);
   EXPECT_TRUE(rig.cu().getSkipFlag(0));
   EXPECT_EQ(sse(rig.reco(), rig.pred()), 0u);
   EXPECT_TRUE(allZero(rig.resi()));

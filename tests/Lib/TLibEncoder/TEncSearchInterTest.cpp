@@ -189,3 +189,36 @@ TEST(TEncSearchInterTest, ZeroMvdList1KeepsItsPredictorAndRefinesList0)
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMvd(0), TComMotionVector());
 }
 } // namespace
+
+namespace
+{
+TEST(TEncSearchInterTest, EightByFourPusAreNeverBiPredicted)
+{
+  InterSetup setup;
+  setup.ctuSize = 8; // the CU is 8x8, its 2NxN PUs 8x4
+  setup.totalDepth = 1;
+  setup.sliceType = B_SLICE;
+  InterSearchRig rig(setup, noise, otherNoise);
+  biSource(rig, TComMotionVector(4, -4), TComMotionVector(-8, 4));
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  EXPECT_EQ(rig.cu().getInterDir(0), 3); // the 8x8 PU may be
+  rig.resetCu(SIZE_2NxN);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  for (uint32_t part : {0u, rig.cu().getNumPartitions() / 2})
+  {
+    EXPECT_NE(rig.cu().getInterDir(part), 3);
+  }
+
+  MergeCandidates candidates;
+  candidates.count = 2;
+  candidates.interDirs[0] = 3;
+  candidates.mvFields[1].setMvAndRef(TComMotionVector(4, 4), 0);
+  candidates.interDirs[1] = 2;
+  candidates.mvFields[3].setMvAndRef(TComMotionVector(8, 0), 0);
+  TEncSearch::xLimitBiPredMerge(&rig.cu(), 1, candidates);
+  EXPECT_EQ(candidates.interDirs[0], 1);
+  EXPECT_EQ(candidates.mvFields[1].getRefIdx(), -1);
+  EXPECT_EQ(candidates.mvFields[1].getMv(), TComMotionVector());
+  EXPECT_EQ(candidates.interDirs[1], 2); // list-1 candidates stay
+}
+} // namespace
