@@ -394,9 +394,11 @@ bool KestCfg::xCheckGopStructure()
       {
         continue;
       }
-      check(entry.m_numRefPicsActive < 1, frameName(i) + ": a P or B entry needs at least one active reference picture");
-      check(std::none_of(entry.m_refPicUsed, entry.m_refPicUsed + entry.m_numRefPics, [](int used) { return used != 0; }),
-            frameName(i) + ": a P or B entry needs a reference picture of its own or a lower temporal layer");
+      check(entry.m_numRefPicsActive < 1,
+            frameName(i) + ": a P or B entry needs at least one active reference picture");
+      check(
+          std::none_of(entry.m_refPicUsed, entry.m_refPicUsed + entry.m_numRefPics, [](int used) { return used != 0; }),
+          frameName(i) + ": a P or B entry needs a reference picture of its own or a lower temporal layer");
     }
   }
 

@@ -67,8 +67,8 @@ private:
   void xTryInter(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, PartitionSize partSize, bool useMerge);
   void xMarkInterTrial(TComDataCU* cu, PartitionSize partSize) const;
   // Which asymmetric shapes to try, without and with merge, after the symmetric ones.
-  static void xSelectAmpModes(const TComDataCU* bestCU, PartitionSize parentPartSize, bool& horizontal,
-                              bool& vertical, bool& horizontalMerge, bool& verticalMerge);
+  static void xSelectAmpModes(const TComDataCU* bestCU, PartitionSize parentPartSize, bool& horizontal, bool& vertical,
+                              bool& horizontalMerge, bool& verticalMerge);
   // Reconstruction-level statistics of the coded inter luma blocks, for adaptive QP selection.
   void xCollectCtuStats(const TComDataCU* ctu);
   static void xCollectTuStats(const Coefficient* coeffs, const Coefficient* levels, uint32_t count, double* sums,

@@ -57,8 +57,8 @@ void TEncCu::xTryMerge2Nx2N(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, bool
   rpcTempCU->buildMergeCandidates(0, 0, candidates, interDirs, numCandidates);
   bool noResidual[MRG_MAX_NUM_CANDS] = {};
 
-  const bool lossless = rpcTempCU->getSlice()->getPPS()->getTransquantBypassEnabledFlag() &&
-                        rpcTempCU->getCUTransquantBypass(0);
+  const bool lossless =
+      rpcTempCU->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && rpcTempCU->getCUTransquantBypass(0);
   const uint32_t numPasses = lossless ? 1 : 2;
   bool bestIsSkip = false;
   for (uint32_t pass = 0; pass < numPasses; pass++)
@@ -135,8 +135,8 @@ void TEncCu::xTryInter(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, Partition
   xKeepBetterCU(rpcBestCU, rpcTempCU, depth);
 }
 
-void TEncCu::xTryFirstInterModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp,
-                                 bool lossless, bool& earlySkip, bool& doNotBlock)
+void TEncCu::xTryFirstInterModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool lossless,
+                                 bool& earlySkip, bool& doNotBlock)
 {
   if (m_encCfg->getESD())
   {
@@ -156,8 +156,8 @@ void TEncCu::xTryFirstInterModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU,
   }
 }
 
-void TEncCu::xTryMoreInterShapes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp,
-                                 bool lossless, PartitionSize parentPartSize, bool& doNotBlock)
+void TEncCu::xTryMoreInterShapes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool lossless,
+                                 PartitionSize parentPartSize, bool& doNotBlock)
 {
   // Each shape runs while the shapes before it left a residual (CBF fast mode).
   const auto tryShape = [&](PartitionSize partSize, bool useMerge)
@@ -202,8 +202,8 @@ void TEncCu::xTryMoreInterShapes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU,
   }
 }
 
-void TEncCu::xSelectAmpModes(const TComDataCU* bestCU, PartitionSize parentPartSize, bool& horizontal,
-                             bool& vertical, bool& horizontalMerge, bool& verticalMerge)
+void TEncCu::xSelectAmpModes(const TComDataCU* bestCU, PartitionSize parentPartSize, bool& horizontal, bool& vertical,
+                             bool& horizontalMerge, bool& verticalMerge)
 {
   horizontal = vertical = horizontalMerge = verticalMerge = false;
   const PartitionSize best = bestCU->getPartitionSize(0);

@@ -1,6 +1,7 @@
 // The per-picture loop of the picture-group encoder.
 #include "TEncGOP.h"
 
+#include "TEncSvmState.h"
 #include "TEncTop.h"
 
 #include "TLibCommon/TComAssert.h"
@@ -229,6 +230,8 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
         pps.getEntropyCodingSyncEnabledFlag() ? pic->getFrameHeightInCtus() : uint32_t(pps.getNumTileRowsMinus1() + 1);
     std::vector<TComOutputBitstream> substreams(substreamRows * uint32_t(pps.getNumTileColumnsMinus1() + 1));
 
+    // The learned shortcut trains on the first pictures in coding order.
+    g_svmCodingIndex = m_numPicturesCodedTotal;
     xDecideSlices(pic);
     xFilterPicture(pic);
 

@@ -27,8 +27,8 @@ constexpr int HEIGHT = 240;
 
 std::vector<std::string> lowDelayArgs(int frames, int qp)
 {
-  std::vector<std::string> args = kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, frames, qp, "out.265",
-                                                                 "rec.yuv");
+  std::vector<std::string> args =
+      kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, frames, qp, "out.265", "rec.yuv");
   args[1] = (kestrun_test::sourceDir() / "cfg/encoder_lowdelay_P.cfg").string();
   args.insert(args.end(), {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0"});
   return args;
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(KestLowDelayTest, StillPicturesAfterTheFirstAreSkipped)
 {
-  ASSERT_TRUE(kestrun_test::unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), WIDTH, HEIGHT, 1,
-                                           "one.yuv"));
+  ASSERT_TRUE(
+      kestrun_test::unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), WIDTH, HEIGHT, 1, "one.yuv"));
   const std::string picture = readWholeFile("one.yuv");
   std::ofstream input("input.yuv", std::ios::binary);
   for (int f = 0; f < 5; f++)
@@ -101,8 +101,8 @@ TEST_F(KestLowDelayTest, StillPicturesAfterTheFirstAreSkipped)
 
 TEST_F(KestLowDelayTest, WithoutIntraPeriodOnlyTheFirstPictureIsARandomAccessPoint)
 {
-  ASSERT_TRUE(kestrun_test::unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), WIDTH, HEIGHT, 3,
-                                           "input.yuv"));
+  ASSERT_TRUE(
+      kestrun_test::unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), WIDTH, HEIGHT, 3, "input.yuv"));
   const long long idrWithRadl = 19;
   const long long trailingReferenced = 1;
   for (const char* refresh : {"--DecodingRefreshType=1", "--DecodingRefreshType=2"})
