@@ -201,7 +201,8 @@ const Sequence WEIGHTED_PREDICTION_SEQUENCES[] = {
     {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 5},
     {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 208, 120, 12, "1:0.3"},
     {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5},
-    {"meadow_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5, "1:0.85"}};
+    {"meadow_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5, "1:0.85"},
+    {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9, "1:0.3"}};
 
 std::vector<std::string> withWeightedPrediction(std::vector<std::string> options)
 {
@@ -376,6 +377,18 @@ std::vector<Case> weightedPredictionCases()
         cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[sequence],
                          shortcut ? 37 : 22, shortcut, cfg});
   cases.push_back({&WEIGHTED_PREDICTION_MANY_REFERENCES, &WEIGHTED_PREDICTION_SEQUENCES[2], 32, false, cfg});
+  // B slices: weighted bi-prediction in random access and low-delay B, on the fade and without one.
+  for (bool shortcut : {false, true})
+  {
+    const int qp = shortcut ? 37 : 22;
+    for (size_t v : {0, 4, 5, 9})
+      cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[5], qp, shortcut,
+                       "encoder_randomaccess.cfg"});
+    for (size_t v : {0, 1})
+      cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[5], qp, shortcut,
+                       "encoder_lowdelay_B.cfg"});
+    cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[0], &B_SEQUENCES[3], qp, shortcut, "encoder_randomaccess.cfg"});
+  }
   return cases;
 }
 

@@ -113,17 +113,6 @@ bool usesInterCoding(const KestCfg& cfg)
   return cfg.m_iIntraPeriod != 1 && interEntries;
 }
 
-bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
-{
-  bool refused = false;
-  const auto refuse = [&refused](bool used, const std::string& feature)
-  { refused |= reportCheckFailure(used, feature + " is not available yet"); };
-
-  refuse(usesInterCoding(cfg) && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1,
-         "Field coding of inter pictures with GOPSize above 1");
-  return refused;
-}
-
 bool checkWeightedPrediction(const KestCfg& cfg)
 {
   if (!cfg.m_bWeightedPredP && !cfg.m_bWeightedPredB)
@@ -560,7 +549,6 @@ void KestCfg::checkParameters()
   check(m_bSEITimeCodeEnabled && m_iSEITimeCodeNumClockTs < 1,
         "SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on");
 
-  failed |= checkFeaturesNotYetAvailable(*this);
   failed |= checkWeightedPrediction(*this);
   failed |= checkInterCodingClaims(*this);
 

@@ -99,7 +99,7 @@ private:
 
   // Picture loop (TEncGOP.cpp)
   void xSetGroupSize(int pocLast, int numPicRcvd, bool isField);
-  void xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, bool isField, TComPicList& pictureList,
+  void xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, TComPicList& pictureList,
                           std::list<TComPicYuv*>& reconOutList, TComPic*& pic, TComPicYuv*& reconOut) const;
   // Slice 0 is set up; the further slice segments are appended while the CTUs are decided.
   void xDecideSlices(TComPic* pic);

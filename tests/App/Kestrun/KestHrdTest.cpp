@@ -205,9 +205,9 @@ TEST(KestHrdTest, RandomAccessTimingFollowsTheCodingOrderAndTheOutputOrder)
   std::vector<std::string> args =
       kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, pictures, 32, "hrd.265", "rec.yuv");
   args[1] = (kestrun_test::sourceDir() / "cfg" / "encoder_randomaccess.cfg").string();
-  args.insert(args.end(), {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0", "--IntraPeriod=8",
-                           "--VuiParametersPresent=1", "--SEIBufferingPeriod=1", "--SEIPictureTiming=1",
-                           "--TargetBitrate=1000000", "--RCCpbSize=500000"});
+  args.insert(args.end(),
+              {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0", "--IntraPeriod=8", "--VuiParametersPresent=1",
+               "--SEIBufferingPeriod=1", "--SEIPictureTiming=1", "--TargetBitrate=1000000", "--RCCpbSize=500000"});
   const kestrun_test::ProcessResult run = runKestrun(args, work.path());
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   kestrun_test::expectDecodersReproduce("hrd.265", "rec.yuv", "yuv420p");

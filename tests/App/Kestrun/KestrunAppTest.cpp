@@ -113,7 +113,6 @@ struct FailureCase
 
 TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
 {
-  const std::string notAvailable = " is not available yet";
   const std::vector<FailureCase> cases = {
       {"two failures of one run, in check order",
        withIntraConfiguration({"--BitstreamFile=", "--FrameRate=0"}),
@@ -181,11 +180,10 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        withLowDelayPConfiguration({"--WeightedPredB=1", "--SliceSegmentMode=2", "--SliceSegmentArgument=600"}),
        {"Error: Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceSegmentMode 2 (slice "
         "segments limited by a number of bytes)"}},
-      {"field coding of a larger GOP with inter pictures",
-       withLowDelayPConfiguration({"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000",
-                                   "--KeepHierarchicalBit=2"}),
-       {"Error: Rate control cannot be used together with field coding (FieldCoding)",
-        "Error: Field coding of inter pictures with GOPSize above 1" + notAvailable}},
+      {"field coding of a larger inter GOP with hierarchical rate control: only the rate control is refused",
+       withLowDelayPConfiguration(
+           {"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
+       {"Error: Rate control cannot be used together with field coding (FieldCoding)"}},
       {"reference deltas out of coded order: positive before negative, far before near, 0, repeated",
        withLowDelayPConfiguration({"--Frame1=P 1 3 0.4 0 0 0 2 2 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 2 2 -2 -1 0",
                                    "--Frame3=P 3 3 0.4 0 0 0 2 2 -1 0 0", "--Frame4=P 4 1 0.65 0 0 0 2 2 -4 -4 0"}),
