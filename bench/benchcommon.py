@@ -13,7 +13,8 @@ import shutil
 import subprocess
 import sys
 
-SEQUENCE_NAME = re.compile(r"_(\d+)x(\d+)_(\d+)fps_(\d+)f\.yuv\.xz$")
+SEQUENCE_NAME = re.compile(r"^[^_].*_(\d+)x(\d+)_(\d+)fps_(\d+)f(_10bit)?\.yuv\.xz$")
+RAW_VIDEO = re.compile(r"\.yuv(\.xz)?$")
 SUMMARY_ROW = re.compile(r"^\s*(?:Average:)?\s*(\d+)\s+a\s+(\d+(?:\.\d+)?)\s+(\d+(?:\.\d+)?)")
 
 
@@ -118,24 +119,79 @@ def encode(cmd, work):
     return seconds, result.stdout
 
 
-def find_sequences(testdata, only):
-    """(file name, width, height, fps, frames) of every NAME_<W>x<H>_<FPS>fps_<N>f.yuv.xz in testdata whose
-    name starts with one of only (all when only is empty)."""
-    if not os.path.isdir(testdata):
-        fail(f"no test data folder {testdata}")
-    sequences = []
-    for name in sorted(os.listdir(testdata)):
-        m = SEQUENCE_NAME.search(name)
-        if m and (not only or any(name.startswith(o) for o in only)):
-            sequences.append((name, *map(int, m.groups())))
+def parse_sequence_name(name):
+    """(width, height, fps, frames, bit depth) of a sequence file name, or None."""
+    m = SEQUENCE_NAME.match(name)
+    if not m:
+        return None
+    w, h, fps, frames = map(int, m.groups()[:4])
+    if min(w, h, fps, frames) <= 0:
+        return None
+    return w, h, fps, frames, 10 if m.group(5) else 8
+
+
+def unpacked_size(path):
+    """Bytes of the unpacked xz file (xz --robot --list), or None when xz cannot read it."""
+    result = subprocess.run(["xz", "--robot", "--list", "--", path], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    for line in result.stdout.splitlines():
+        fields = line.split("\t")
+        if result.returncode == 0 and fields[0] == "totals":
+            return int(fields[4])
+    return None
+
+
+def find_sequences(folders, only):
+    """Every sequence of the folders, in name order per folder: (path, name, w, h, fps, frames, bit depth).
+
+    Stops on a video file whose name or size does not read as a sequence; lists other files."""
+    sequences, others, bad = [], [], []
+    for folder in folders:
+        if not os.path.isdir(folder):
+            fail(f"no test data folder {folder}")
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if not RAW_VIDEO.search(name):
+                others.append(path)
+                continue
+            if only and not any(name.startswith(o) for o in only):
+                continue
+            info = parse_sequence_name(name)
+            if info is None:
+                bad.append(f"{path}: the name does not read as NAME_<W>x<H>_<FPS>fps_<N>f[_10bit].yuv.xz")
+                continue
+            w, h, _, frames, bit_depth = info
+            want = w * h * 3 // 2 * frames * (2 if bit_depth > 8 else 1)
+            have = unpacked_size(path)
+            if have != want:
+                bad.append(f"{path}: {'not an xz file' if have is None else f'{have} bytes unpacked'}, "
+                           f"its name gives {want} ({w}x{h} 4:2:0, {frames} pictures, {bit_depth} bits)")
+                continue
+            sequences.append((path, name, *info))
+    if bad:
+        fail("these files cannot be benchmarked:\n  " + "\n  ".join(bad))
+    if others:
+        print("not sequences, not used: " + ", ".join(others), file=sys.stderr)
     if not sequences:
-        fail(f"no NAME_<W>x<H>_<FPS>fps_<N>f.yuv.xz sequences in {testdata}")
+        fail(f"no NAME_<W>x<H>_<FPS>fps_<N>f[_10bit].yuv.xz sequences in {', '.join(folders)}")
+    names = [s[1] for s in sequences]
+    if len(set(names)) != len(names):
+        fail("two folders hold sequences of the same name")
     return sequences
 
 
-def unpack(testdata, name, folder):
-    """The sequence unpacked with xz into folder; returns the path of the .yuv file."""
-    yuv = os.path.join(folder, name[:-3])
+def unpack(path, folder):
+    """The sequence at path unpacked with xz into folder; returns the path of the .yuv file."""
+    yuv = os.path.join(folder, os.path.basename(path)[:-3])
     with open(yuv, "wb") as out:
-        subprocess.run(["xz", "-dc", "--", os.path.join(testdata, name)], stdout=out, check=True)
+        subprocess.run(["xz", "-dc", "--", path], stdout=out, check=True)
     return yuv
+
+
+def default_testdata():
+    """The developer test sequences beside the checkout."""
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "shared", "testdata")
+
+
+def bit_depth_options(bit_depth):
+    """Encoder options for a sequence of bit_depth bits (the 8-bit configuration files name Main)."""
+    return [] if bit_depth == 8 else [f"--InputBitDepth={bit_depth}", "--Profile=main10"]

@@ -2,7 +2,8 @@
 # Installs what building, testing and checking the encoder needs on Debian 12.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsvm-dev libsvm-tools libmd-dev libde265-examples ffmpeg xz-utils python3)
+          libsvm-dev libsvm-tools libmd-dev libde265-examples ffmpeg xz-utils python3
+          python3-numpy python3-scipy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

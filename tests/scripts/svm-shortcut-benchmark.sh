@@ -54,6 +54,40 @@ runs() {
 }
 check "both modes at every QP, the shortcut with the model folder" runs
 
+# A 10-bit sequence in a second folder: coded at 10 bits, all of its pictures.
+mkdir -p "$tmp/deep"
+head -c $((16 * 16 * 3 / 2 * 2 * 3)) /dev/zero | xz -c >"$tmp/deep/tiny_16x16_25fps_3f_10bit.yuv.xz"
+echo "notes" >"$tmp/deep/README.md"
+: >"$tmp/calls.txt"
+"$bench" --encoder "$tmp/encoder" --models "$tmp/models" --testdata "$tmp/testdata" --testdata "$tmp/deep" \
+  --repeats 1 >"$tmp/deep.log" 2>&1
+ten_bits() {
+  local calls=$tmp/calls.txt
+  [ "$(wc -l <"$calls")" -eq 16 ] || { echo "  $(wc -l <"$calls") runs, expected 2 sequences x 4 QPs x 2 modes"; return 1; }
+  [ "$(grep -c -- "-wdt 16 -hgt 16 -fr 25 -f 3 -q .* --InputBitDepth=10 --Profile=main10" "$calls")" -eq 8 ] &&
+    [ "$(grep -c -- "-fr 30 -f 1 -q .*InputBitDepth" "$calls")" -eq 0 ] &&
+    grep -q "tiny_16x16_25fps_3f_10bit (3 frames)" "$tmp/deep.log" && grep -q 'Mean over 2 sequences' "$tmp/deep.log" &&
+    grep -q "not sequences, not used: $tmp/deep/README.md" "$tmp/deep.log" || { cat "$calls" "$tmp/deep.log"; return 1; }
+}
+check "10-bit sequences are coded at 10 bits with all their pictures; other files are listed" ten_bits
+
+refuses() { # file name, its content size in bytes, then what the error must say
+  rm -rf "$tmp/bad"
+  mkdir -p "$tmp/bad"
+  cp "$tmp/testdata/tiny_16x16_30fps_1f.yuv.xz" "$tmp/bad/"
+  head -c "$2" /dev/zero | xz -c >"$tmp/bad/$1"
+  : >"$tmp/calls.txt"
+  ! "$bench" --encoder "$tmp/encoder" --models "$tmp/models" --testdata "$tmp/bad" >"$tmp/bad.log" 2>&1 &&
+    grep -qF "$tmp/bad/$1: $3" "$tmp/bad.log" && [ ! -s "$tmp/calls.txt" ] || { cat "$tmp/bad.log"; return 1; }
+}
+check "a sequence name without size is refused before any run" refuses "tiny_30fps_1f.yuv.xz" 384 "the name does not read"
+check "a 12-bit sequence name is refused" refuses "tiny_16x16_30fps_1f_12bit.yuv.xz" 768 "the name does not read"
+check "a raw .yuv file is refused" refuses "tiny_16x16_30fps_1f.yuv" 384 "the name does not read"
+check "a size that does not match the name is refused" refuses "short_16x16_30fps_2f.yuv.xz" 384 \
+  "384 bytes unpacked, its name gives 768"
+check "a 10-bit name on 8-bit samples is refused" refuses "half_16x16_30fps_1f_10bit.yuv.xz" 384 \
+  "384 bytes unpacked, its name gives 768"
+
 missing_models() {
   rm "$tmp/models/scale-para2.txt"
   ! "$bench" --encoder "$tmp/encoder" --models "$tmp/models" --testdata "$tmp/testdata" >"$tmp/missing.log" 2>&1 &&

@@ -105,6 +105,21 @@ same_output() {
 }
 check "the same dump and seed give the same files" same_output
 
+fewer_b() { # machine B of depths 2-3 on 100 samples per class; everything else as before
+  "$train" --dump "$tmp/dump.txt" --out "$tmp/mb" "${fast[@]}" --samples-per-class-b 400,400,100,100 >/dev/null 2>&1 ||
+    { echo "  training failed"; return 1; }
+  local f d sv
+  for f in model00 model01 model10 model11 model20 model30 scale-para2 scale-para3; do
+    cmp -s "$tmp/m1/$f.txt" "$tmp/mb/$f.txt" || { echo "  $f.txt changed"; return 1; }
+  done
+  for d in 2 3; do
+    sv=$(awk '$1 == "total_sv" { print $2 }' "$tmp/mb/model${d}1.txt")
+    [ "$sv" -le 200 ] || { echo "  machine B of depth $d has $sv support vectors"; return 1; }
+  done
+  grep -q '| 2 | 3 | .* | 400 (B: 100) |' "$tmp/mb/MANIFEST.md" || { echo "  manifest lacks B's samples"; return 1; }
+}
+check "machine B can train on fewer samples per class" fewer_b
+
 rejects() { # dump text, then what the error must mention
   printf '%s\n' "$1" >"$tmp/bad.txt"
   head -n 2000 "$tmp/dump.txt" >>"$tmp/bad.txt"
@@ -172,13 +187,28 @@ encoder_runs() {
   for q in 22 27 32 37; do
     grep -q -- "-c $top/cfg/encoder_intra.cfg -i $tmp/content/wide_128x64_25fps_3f.yuv -wdt 128 -hgt 64 -fr 25 -f 2 -q $q -b .* -o .* --SVMFastIntra=0 --SVMFeatureDumpFile=[^ ]*\$" "$calls" ||
       { echo "  no 8-bit all-intra run of wide at QP $q with 2 frames:"; cat "$calls"; return 1; }
-    grep -q -- "-i $tmp/content/deep_64x64_30fps_2f_10bit.yuv -wdt 64 -hgt 64 -fr 30 -f 2 -q $q .* --SVMFeatureDumpFile=[^ ]* --InputBitDepth=10\$" "$calls" ||
+    grep -q -- "-i $tmp/content/deep_64x64_30fps_2f_10bit.yuv -wdt 64 -hgt 64 -fr 30 -f 2 -q $q .* --SVMFeatureDumpFile=[^ ]* --InputBitDepth=10 --Profile=main10\$" "$calls" ||
       { echo "  no 10-bit all-intra run of deep at QP $q:"; cat "$calls"; return 1; }
   done
   grep -q 'wide_128x64_25fps_3f.yuv | 128x64 | 8 | 2 |' "$tmp/m3/MANIFEST.md" &&
     grep -q 'deep_64x64_30fps_2f_10bit.yuv | 64x64 | 10 | 2 |' "$tmp/m3/MANIFEST.md" && outputs_complete "$tmp/m3"
 }
 check "one all-intra run per sequence and QP at its bit depth, each in its own folder" encoder_runs
+
+reused_dumps() { # with --work, a complete dump of the same command is not encoded again
+  local calls=$tmp/encoder-calls.txt
+  : >"$calls"
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w1" --work "$tmp/work" --frames 2 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 12 ] || { echo "  first run: $(wc -l <"$calls") encodes"; return 1; }
+  rm "$tmp/work/encode/flat_64x64_30fps_2f_q27/complete"
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w2" --work "$tmp/work" --frames 2 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 13 ] && grep -q 'flat_64x64_30fps_2f.yuv .* -q 27 ' <(tail -n 1 "$calls") ||
+    { echo "  second run: $(wc -l <"$calls") encodes in all"; return 1; }
+  "$train" --encoder "$tmp/encoder" --content "$tmp/content" --out "$tmp/w3" --work "$tmp/work" --frames 1 "${fast[@]}" >/dev/null 2>&1 &&
+    [ "$(wc -l <"$calls")" -eq 25 ] || { echo "  other options: $(wc -l <"$calls") encodes in all"; return 1; }
+  outputs_complete "$tmp/w3"
+}
+check "complete dumps in --work are reused for the same encoder command only" reused_dumps
 
 failing_encoder() {
   printf '#!/bin/sh\necho "Error: cannot open input" >&2\nexit 1\n' >"$tmp/bad-encoder"

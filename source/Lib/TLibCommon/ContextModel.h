@@ -37,7 +37,7 @@ class ContextModel
 public:
   uint8_t getProbState() const { return m_state >> 1; }
   uint8_t getMpsValue() const { return m_state & 1; }
-  void setCodedFlag(uint32_t flag) { m_codedFlag = flag; }
+  void setCodedFlag(uint32_t flag) { m_codedFlag = flag != 0 ? 1 : 0; }
 
   void stepLps() { m_state = s_nextStateOnLps[m_state]; }
   void stepMps() { m_state = s_nextStateOnMps[m_state]; }
@@ -59,6 +59,7 @@ public:
   // Entry state ^ bin: cost of bin in that state (even entries MPS, odd entries LPS).
   static const int s_binCost[128];
 
-  uint8_t m_state = 0;      // (probState << 1) | mps
-  uint32_t m_codedFlag = 0; // set by the real engine when it codes a bin with this context
+  uint8_t m_state = 0; // (probState << 1) | mps
+  uint8_t m_codedFlag =
+      0; // set by the real engine when it codes a bin with this context; one byte keeps state copies small
 };

@@ -14,6 +14,7 @@ public:
   ContextModel& at(uint32_t y, uint32_t x) { return m_contextModels[y * m_sizeX + x]; }
   const ContextModel& at(uint32_t y, uint32_t x) const { return m_contextModels[y * m_sizeX + x]; }
   ContextModel* rowAt(uint32_t y) { return m_contextModels + y * m_sizeX; }
+  const ContextModel* rowAt(uint32_t y) const { return m_contextModels + y * m_sizeX; }
   uint32_t size() const { return m_sizeXYZ; }
 
   void copyModelsFrom(const ContextModel3DBuffer& src);

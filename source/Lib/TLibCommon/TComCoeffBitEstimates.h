@@ -2,6 +2,7 @@
 // last-significant-position prefix tables shared by the residual coder and RDOQ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Every entry is the cost, in 1/32768 of a bit, of coding the bin value of its last index.
@@ -16,9 +17,15 @@ struct CoeffBitEstimates
   int32_t cbfBits[10][2] = {};          // [cbf context: luma 0..4, chroma 5..9][bin]
   int32_t rootCbfBits[4][2] = {};       // [0][bin]: rqt_root_cbf; entries 1..3 are not read
   int32_t riceStatistics[4] = {};       // Rice statistics of the coder, per statistics set
+  // What the tables were last filled from (sizes, channel, Rice statistics, context states), so
+  // that the filler skips a refill from the same; sourceLength 0 before the first fill.
+  static constexpr int MAX_SOURCE_BYTES = 512;
+  uint8_t source[MAX_SOURCE_BYTES] = {};
+  int sourceLength = 0;
 };
 
-static_assert(sizeof(CoeffBitEstimates) == 224 * sizeof(int32_t));
+static_assert(offsetof(CoeffBitEstimates, riceStatistics) + sizeof(CoeffBitEstimates::riceStatistics) ==
+              224 * sizeof(int32_t));
 
 // last_sig_coeff_{x,y}_prefix of each position 0..31.
 inline constexpr uint32_t g_auiLastPosGroupIdx[32] = {0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7,

@@ -21,24 +21,6 @@ bool belowGroupCoded(const uint32_t* groupFlags, uint32_t groupX, uint32_t group
   return groupY + 1 < groupsHigh && groupFlags[(groupY + 1) * groupsWide + groupX] != 0;
 }
 
-// Context within the group by the coded neighbour groups (H.265 9.3.4.2.5).
-int xSigCtxInGroup(int patternSigCtx, int posXInGroup, int posYInGroup)
-{
-  switch (patternSigCtx)
-  {
-  case 0:
-  {
-    const int diagonal = posXInGroup + posYInGroup;
-    return diagonal >= 3 ? 0 : (diagonal > 0 ? 1 : 2);
-  }
-  case 1: return posYInGroup >= 2 ? 0 : (posYInGroup == 1 ? 1 : 2);
-  case 2: return posXInGroup >= 2 ? 0 : (posXInGroup == 1 ? 1 : 2);
-  case 3: return 2;
-  default:
-    std::cerr << "ERROR: Invalid patternSigCtx \"" << patternSigCtx << "\" in getSigCtxInc" << std::endl;
-    std::exit(1);
-  }
-}
 } // namespace
 
 void deriveTuCodingParameters(TUCodingParameters& params, TComTU& tu, ColourComponent compId)
@@ -80,31 +62,10 @@ void deriveTuCodingParameters(TUCodingParameters& params, TComTU& tu, ColourComp
   }
 }
 
-int getSigCtxInc(int patternSigCtx, const TUCodingParameters& params, int scanPosition, int log2BlockWidth,
-                 int log2BlockHeight, ChannelKind chType)
+void reportInvalidPatternSigCtx(int patternSigCtx)
 {
-  if (params.firstSigCtx == g_auiSigCtxSetStart[chType][3])
-  {
-    return params.firstSigCtx;
-  }
-
-  const uint32_t rasterPosition = params.positionScan[scanPosition];
-  const int posY = static_cast<int>(rasterPosition >> log2BlockWidth);
-  const int posX = static_cast<int>(rasterPosition) - (posY << log2BlockWidth);
-
-  // The DC context is 0 in every set.
-  if (posX + posY == 0)
-  {
-    return 0;
-  }
-  if (log2BlockWidth == 2 && log2BlockHeight == 2)
-  {
-    return params.firstSigCtx + g_auiSigCtxMap4x4[(posY << 2) + posX];
-  }
-
-  const int cnt = xSigCtxInGroup(patternSigCtx, posX & 3, posY & 3);
-  const int groupOffset = ((posX >> 2) + (posY >> 2)) > 0 ? g_auiSigCtxNotFirstGroupOffset[chType] : 0;
-  return params.firstSigCtx + groupOffset + cnt;
+  std::cerr << "ERROR: Invalid patternSigCtx \"" << patternSigCtx << "\" in getSigCtxInc" << std::endl;
+  std::exit(1);
 }
 
 uint32_t sigGroupNeighbourPattern(const uint32_t* groupFlags, uint32_t groupX, uint32_t groupY, uint32_t groupsWide,

@@ -41,11 +41,55 @@ struct TUCodingParameters
 // Fills params for component compId of the TU; the scan tables must have been built.
 void deriveTuCodingParameters(TUCodingParameters& params, TComTU& tu, ColourComponent compId);
 
+// Reports a patternSigCtx outside 0..3 and ends the process with status 1.
+[[noreturn]] void reportInvalidPatternSigCtx(int patternSigCtx);
+
+// Context within the group by the coded neighbour groups (H.265 9.3.4.2.5).
+inline int sigCtxInGroup(int patternSigCtx, int posXInGroup, int posYInGroup)
+{
+  switch (patternSigCtx)
+  {
+  case 0:
+  {
+    const int diagonal = posXInGroup + posYInGroup;
+    return diagonal >= 3 ? 0 : (diagonal > 0 ? 1 : 2);
+  }
+  case 1: return posYInGroup >= 2 ? 0 : (posYInGroup == 1 ? 1 : 2);
+  case 2: return posXInGroup >= 2 ? 0 : (posXInGroup == 1 ? 1 : 2);
+  case 3: return 2;
+  default: reportInvalidPatternSigCtx(patternSigCtx);
+  }
+}
+
 // Significance-flag context of the coefficient at scanPosition (an index into positionScan),
 // within the channel's contexts. patternSigCtx is sigGroupNeighbourPattern of its group; a value
-// outside 0..3 ends the process with status 1.
-int getSigCtxInc(int patternSigCtx, const TUCodingParameters& params, int scanPosition, int log2BlockWidth,
-                 int log2BlockHeight, ChannelKind chType);
+// outside 0..3 ends the process with status 1. Inline: RDOQ and the coder call it per coefficient.
+inline int getSigCtxInc(int patternSigCtx, const TUCodingParameters& params, int scanPosition, int log2BlockWidth,
+                        int log2BlockHeight, ChannelKind chType)
+{
+  if (params.firstSigCtx == g_auiSigCtxSetStart[chType][3])
+  {
+    return params.firstSigCtx;
+  }
+
+  const uint32_t rasterPosition = params.positionScan[scanPosition];
+  const int posY = static_cast<int>(rasterPosition >> log2BlockWidth);
+  const int posX = static_cast<int>(rasterPosition) - (posY << log2BlockWidth);
+
+  // The DC context is 0 in every set.
+  if (posX + posY == 0)
+  {
+    return 0;
+  }
+  if (log2BlockWidth == 2 && log2BlockHeight == 2)
+  {
+    return params.firstSigCtx + g_auiSigCtxMap4x4[(posY << 2) + posX];
+  }
+
+  const int cnt = sigCtxInGroup(patternSigCtx, posX & 3, posY & 3);
+  const int groupOffset = ((posX >> 2) + (posY >> 2)) > 0 ? g_auiSigCtxNotFirstGroupOffset[chType] : 0;
+  return params.firstSigCtx + groupOffset + cnt;
+}
 
 // groupFlags holds one entry per 4x4 group in raster order, nonzero for a coded group.
 // Returns bit 0 = the group to the right is coded, bit 1 = the group below is coded.

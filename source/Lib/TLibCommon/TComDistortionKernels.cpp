@@ -260,24 +260,28 @@ Distortion xSadW16Multiple(const DtParam* pcDtParam)
 
 Distortion xHadamardCost(const DtParam* pcDtParam)
 {
+  return hadamardCostByTiles(pcDtParam, xHadamard8x8, xHadamard4x4);
+}
+
+Distortion hadamardCostByTiles(const DtParam* pcDtParam, TileCost tile8x8, TileCost tile4x4)
+{
   if (pcDtParam->bWeighted)
   {
     return TComRdCostWeightPrediction::weightedHadamardCost(pcDtParam);
   }
-  using TileFunction = Distortion (*)(const Sample*, const Sample*, int, int, int);
   const int rows = pcDtParam->iRows;
   const int cols = pcDtParam->iCols;
   int tile = 0;
-  TileFunction tileCost = nullptr;
+  TileCost tileCost = nullptr;
   if (rows % 8 == 0 && cols % 8 == 0)
   {
     tile = 8;
-    tileCost = xHadamard8x8;
+    tileCost = tile8x8;
   }
   else if (rows % 4 == 0 && cols % 4 == 0)
   {
     tile = 4;
-    tileCost = xHadamard4x4;
+    tileCost = tile4x4;
   }
   else if (rows % 2 == 0 && cols % 2 == 0)
   {

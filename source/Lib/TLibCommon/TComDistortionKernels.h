@@ -103,6 +103,9 @@ Distortion xSadW16Multiple(const DtParam* pcDtParam);
 // Sum of Walsh-Hadamard tile costs (8x8, else 4x4, else 2x2 tiles) shifted right by
 // iBitDepth - 8.
 Distortion xHadamardCost(const DtParam* pcDtParam);
+using TileCost = Distortion (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, int step);
+// The same sum with the given 8x8 and 4x4 tile costs (each equal to xHadamard8x8, xHadamard4x4).
+Distortion hadamardCostByTiles(const DtParam* pcDtParam, TileCost tile8x8, TileCost tile4x4);
 
 // Tile costs of source minus candidate; step is the candidate's sample step and must be 1.
 Distortion xHadamard2x2(const Sample* org, const Sample* cand, int orgStride, int candStride, int step);

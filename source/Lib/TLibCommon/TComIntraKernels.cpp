@@ -122,7 +122,7 @@ Sample TComPrediction::dcPredictionValue(const Sample* ref, int refStride, uint3
 
 void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int refStride, Sample* dst, int dstStride,
                                         uint32_t width, uint32_t height, ChannelKind channelType, uint32_t dirMode,
-                                        bool enableEdgeFilters)
+                                        bool enableEdgeFilters, const IntraKernelTable& kernels)
 {
   TCOM_ASSERT(dirMode != PLANAR_IDX);
   const int w = static_cast<int>(width);
@@ -150,21 +150,29 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   const int rows = isVertical ? h : w;
   const int aboveCount = angle < 0 ? w : 2 * w;
   const int leftCount = angle < 0 ? h : 2 * h;
-  Sample aboveRef[MAX_REF_SIDE];
-  Sample leftRef[MAX_REF_SIDE];
-  for (int k = 0; k <= aboveCount; k++)
+  // The above samples from the corner on, or the left ones; the side reference is read only by
+  // the projection of negative angles and the boundary filter of angle 0.
+  const auto gather = [&](bool above, int count, Sample* out)
   {
-    aboveRef[k] = ref[k - 1 - refStride];
-  }
-  for (int k = 0; k <= leftCount; k++)
-  {
-    leftRef[k] = ref[(k - 1) * refStride - 1];
-  }
+    if (above)
+    {
+      std::copy_n(ref - 1 - refStride, count + 1, out);
+      return;
+    }
+    for (int k = 0; k <= count; k++)
+    {
+      out[k] = ref[(k - 1) * refStride - 1];
+    }
+  };
   // Negative indices down to -(rows - 1) hold the projected side samples.
   Sample mainBuffer[MAX_CTU_SIZE + MAX_REF_SIDE];
   Sample* mainRef = mainBuffer + MAX_CTU_SIZE;
-  const Sample* sideRef = isVertical ? leftRef : aboveRef;
-  std::copy_n(isVertical ? aboveRef : leftRef, (isVertical ? aboveCount : leftCount) + 1, mainRef);
+  Sample sideRef[MAX_REF_SIDE];
+  gather(isVertical, isVertical ? aboveCount : leftCount, mainRef);
+  if (angle <= 0)
+  {
+    gather(!isVertical, isVertical ? leftCount : aboveCount, sideRef);
+  }
   if (angle < 0)
   {
     int invAngleSum = 128; // rounding of the 8-bit fraction
@@ -196,35 +204,45 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   }
   else
   {
-    for (int y = 0; y < rows; y++)
-    {
-      const int position = (y + 1) * angle;
-      const int offset = position >> 5;
-      const int fraction = position & 31;
-      const Sample* source = mainRef + offset + 1;
-      Sample* row = out + y * outStride;
-      if (fraction != 0)
-      {
-        for (int x = 0; x < columns; x++)
-        {
-          row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
-        }
-      }
-      else
-      {
-        std::copy_n(source, columns, row);
-      }
-    }
+    kernels.angularBlock(mainRef, out, outStride, columns, rows, angle);
   }
 
   if (!isVertical)
   {
-    for (int y = 0; y < h; y++)
+    kernels.transpose(transposed, MAX_CTU_SIZE, dst, dstStride, w, h);
+  }
+}
+
+void angularPredictionBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
+{
+  for (int y = 0; y < rows; y++)
+  {
+    const int position = (y + 1) * angle;
+    const int offset = position >> 5;
+    const int fraction = position & 31;
+    const Sample* source = mainRef + offset + 1;
+    Sample* row = out + y * outStride;
+    if (fraction != 0)
     {
-      for (int x = 0; x < w; x++)
+      for (int x = 0; x < columns; x++)
       {
-        dst[y * dstStride + x] = transposed[x * MAX_CTU_SIZE + y];
+        row[x] = static_cast<Sample>(((32 - fraction) * source[x] + fraction * source[x + 1] + 16) >> 5);
       }
+    }
+    else
+    {
+      std::copy_n(source, columns, row);
+    }
+  }
+}
+
+void transposeSamples(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[y * dstStride + x] = src[x * srcStride + y];
     }
   }
 }

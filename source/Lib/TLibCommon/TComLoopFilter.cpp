@@ -407,8 +407,8 @@ void TComLoopFilter::xDeblockLumaAlongEdge(TComDataCU* ctu, uint32_t absZIdx, ui
                           DeblockKernels::strongFilterAllowed(line3, offset, 2 * d3, beta, tc);
       for (int line = 0; line < SEGMENT_LINES; line++)
       {
-        DeblockKernels::filterLumaLine(line0 + line * lineStep, offset, tc, strong, untouchedP, untouchedQ, dEp, dEq,
-                                       bitDepth);
+        m_pcKernels->deblock.filterLumaLine(line0 + line * lineStep, offset, tc, strong, untouchedP, untouchedQ, dEp,
+                                            dEq, bitDepth);
       }
     }
   }
@@ -476,7 +476,7 @@ void TComLoopFilter::xDeblockChromaAlongEdge(TComDataCU* ctu, uint32_t absZIdx, 
                       int(i) * linesPerUnit * lineStep;
       for (int line = 0; line < linesPerUnit; line++)
       {
-        DeblockKernels::filterChromaLine(line0 + line * lineStep, offset, tc, untouchedP, untouchedQ, bitDepth);
+        m_pcKernels->deblock.filterChromaLine(line0 + line * lineStep, offset, tc, untouchedP, untouchedQ, bitDepth);
       }
     }
   }

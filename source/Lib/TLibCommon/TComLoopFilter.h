@@ -3,6 +3,7 @@
 // Vertical edges of the whole picture are filtered before any horizontal edge.
 #pragma once
 
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TypeDef.h"
 
 #include <cstdint>
@@ -43,8 +44,11 @@ public:
 
   // Deblocks the picture's reconstruction in place with each slice's deblocking parameters.
   void deblockPicture(TComPic* pic);
+  // Line filters from table (the plain table until one is set); the table must outlive this.
+  void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
 
 private:
+  const TComKernelTable* m_pcKernels = &plainKernelTable();
   void xDeblockCodingUnit(TComDataCU* ctu, uint32_t absZIdx, uint32_t depth, EdgeDirection dir);
   void xDeriveCuEdgeAvailability(const TComDataCU* ctu, uint32_t absZIdx);
   void xMarkTransformEdges(const TComTU& tu);

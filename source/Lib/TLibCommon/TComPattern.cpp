@@ -137,22 +137,23 @@ void buildReferenceLine(int bitDepth, const Sample* roiOrigin, Sample* refBuf, c
     {
       continue;
     }
+    // The unit's left samples, its corner copies and its above samples.
     const int start = unitStart(unit);
-    for (int i = 0; i < unitSize(unit); i++)
+    const int end = start + unitSize(unit);
+    const int cornerStart = leftSamples;
+    const int aboveStart = leftSamples + unitWidth;
+    for (int pos = start; pos < std::min(end, cornerStart); pos++)
     {
-      const int pos = start + i;
-      if (pos < leftSamples)
-      {
-        line[pos] = roiOrigin[(leftSamples - 1 - pos) * picStride - 1];
-      }
-      else if (pos < leftSamples + unitWidth)
-      {
-        line[pos] = above[-1];
-      }
-      else
-      {
-        line[pos] = above[pos - leftSamples - unitWidth];
-      }
+      line[pos] = roiOrigin[(leftSamples - 1 - pos) * picStride - 1];
+    }
+    for (int pos = std::max(start, cornerStart); pos < std::min(end, aboveStart); pos++)
+    {
+      line[pos] = above[-1];
+    }
+    if (end > aboveStart)
+    {
+      const int from = std::max(start, aboveStart);
+      std::copy_n(above + (from - aboveStart), end - from, line + from);
     }
   }
 

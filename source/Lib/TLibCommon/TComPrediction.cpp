@@ -238,7 +238,7 @@ void TComPrediction::predictIntra(ColourComponent compID, uint32_t mode, const S
   }
   const TComSPS& sps = *tu.getCu()->getSlice()->getSPS();
   xAngularPrediction(sps.getBitDepth(channelType), ref, refStride, pred, predStrideInt, width, height, channelType,
-                     mode, !xLosslessRdpcm(tu));
+                     mode, !xLosslessRdpcm(tu), m_pcKernels->intra);
   if (mode == INTRA_DC_IDX)
   {
     xSmoothDcEdges(ref, refStride, pred, predStrideInt, width, height, channelType);

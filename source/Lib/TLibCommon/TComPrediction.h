@@ -5,6 +5,7 @@
 
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComInterpolationFilter.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComMotionInfo.h"
 #include "TLibCommon/TComWeightPrediction.h"
 #include "TLibCommon/TComYuv.h"
@@ -44,6 +45,10 @@ public:
   virtual ~TComPrediction();
   TComPrediction(const TComPrediction&) = delete;
   TComPrediction& operator=(const TComPrediction&) = delete;
+
+  // Intra sample loops run on the kernels of table (the plain table until one is set); the table
+  // must outlive this object.
+  void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
 
   // Idempotent for one format; another format reallocates.
   void allocateBuffers(ChromaFormatIdc chromaFormat);
@@ -93,7 +98,7 @@ public:
   // Also DC (mode 1); edge filters: the boundary filter of modes 10 and 26.
   static void xAngularPrediction(int bitDepth, const Sample* ref, int refStride, Sample* dst, int dstStride,
                                  uint32_t width, uint32_t height, ChannelKind channelType, uint32_t dirMode,
-                                 bool enableEdgeFilters);
+                                 bool enableEdgeFilters, const IntraKernelTable& kernels = plainKernelTable().intra);
   static void xSmoothDcEdges(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
                              uint32_t height, ChannelKind channelType);
   // [1 2 1] or, with strong, bilinear smoothing of a (2W + 1) x (2H + 1) reference array.
@@ -102,6 +107,7 @@ public:
   static bool xUseStrongSmoothing(const Sample* ref, uint32_t width, uint32_t height, int bitDepth);
 
 protected:
+  const TComKernelTable* m_pcKernels = &plainKernelTable();
   Sample* m_intraRefBuf[MAX_NUM_COMPONENT][NUM_INTRA_REF_KINDS] = {};
   int m_iYuvExtSize = 0;
   TComYuv m_predYuv[NUM_REF_PIC_LIST_01];

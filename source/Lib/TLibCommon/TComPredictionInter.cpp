@@ -122,12 +122,13 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
 
   if (yFrac == 0)
   {
-    m_interpFilter.interpolateHorizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt, bitDepth);
+    m_pcKernels->interpolation.horizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt,
+                                          bitDepth);
   }
   else if (xFrac == 0)
   {
-    m_interpFilter.interpolateVertical(compID, ref, refStride, dstAddr, dstStride, cw, ch, yFrac, true, !bi, fmt,
-                                       bitDepth);
+    m_pcKernels->interpolation.vertical(compID, ref, refStride, dstAddr, dstStride, cw, ch, yFrac, true, !bi, fmt,
+                                        bitDepth);
   }
   else
   {
@@ -136,10 +137,10 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
     TComYuv& temp = m_fracBlockTemps[0];
     const int tempStride = static_cast<int>(temp.getStride(compID));
     Sample* tempAddr = temp.getPlane(compID);
-    m_interpFilter.interpolateHorizontal(compID, ref - halfTaps * refStride, refStride, tempAddr, tempStride, cw,
-                                         ch + taps - 1, xFrac, false, fmt, bitDepth);
-    m_interpFilter.interpolateVertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw, ch,
-                                       yFrac, false, !bi, fmt, bitDepth);
+    m_pcKernels->interpolation.horizontal(compID, ref - halfTaps * refStride, refStride, tempAddr, tempStride, cw,
+                                          ch + taps - 1, xFrac, false, fmt, bitDepth);
+    m_pcKernels->interpolation.vertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw,
+                                        ch, yFrac, false, !bi, fmt, bitDepth);
   }
 }
 

@@ -31,28 +31,6 @@ TComRdCost::TComRdCost()
 
 void TComRdCost::setupDistortionKernels()
 {
-  using namespace DistortionKernels;
-  for (DistortionKernel& kernel : m_apfnKernel)
-  {
-    kernel = nullptr;
-  }
-
-  const DistortionKernel sse[] = {xSseAnyWidth, xSseW4, xSseW8, xSseW16, xSseW32, xSseW64, xSseW16Multiple};
-  const DistortionKernel sad[] = {xSadAnyWidth, xSadW4, xSadW8, xSadW16, xSadW32, xSadW64, xSadW16Multiple};
-  for (int slot = 0; slot <= DIST_SLOT_W16_MULTIPLE; slot++)
-  {
-    m_apfnKernel[DIST_SSE + slot] = sse[slot];
-    m_apfnKernel[DIST_SAD + slot] = sad[slot];
-    m_apfnKernel[DIST_SADS + slot] = sad[slot];
-    m_apfnKernel[DIST_HADS + slot] = xHadamardCost;
-  }
-  m_apfnKernel[DIST_SAD12] = xSadW12;
-  m_apfnKernel[DIST_SAD24] = xSadW24;
-  m_apfnKernel[DIST_SAD48] = xSadW48;
-  m_apfnKernel[DIST_SADS12] = xSadW12;
-  m_apfnKernel[DIST_SADS24] = xSadW24;
-  m_apfnKernel[DIST_SADS48] = xSadW48;
-
   m_eCostMode = COST_STANDARD_LOSSY;
   m_dActiveMotionLambda = 0.0;
   m_iMvCostShift = 0;
@@ -124,7 +102,7 @@ void TComRdCost::prepareDtParamForPattern(const TComPattern& pattern, const Samp
   dtParam.iRows = pattern.m_iHeight;
   dtParam.pCandBlk = cand;
   dtParam.iCandStride = candStride;
-  dtParam.pfnKernel = m_apfnKernel[sadSlotWithOddWidths(DIST_SAD, DIST_SAD12, dtParam.iCols)];
+  dtParam.pfnKernel = getKernel(sadSlotWithOddWidths(DIST_SAD, DIST_SAD12, dtParam.iCols));
   dtParam.uiEarlyExitLimit = DT_NO_EARLY_EXIT;
   dtParam.iSubShift = 0;
 }
@@ -135,7 +113,7 @@ void TComRdCost::prepareDtParamForSubpel(const TComPattern& pattern, const Sampl
   prepareDtParamForPattern(pattern, cand, candStride, dtParam);
   dtParam.iStep = 1;
   dtParam.pfnKernel = useHadamard ? xKernelForWidth(DIST_HADS, dtParam.iCols)
-                                  : m_apfnKernel[sadSlotWithOddWidths(DIST_SADS, DIST_SADS12, dtParam.iCols)];
+                                  : getKernel(sadSlotWithOddWidths(DIST_SADS, DIST_SADS12, dtParam.iCols));
 }
 
 void TComRdCost::prepareDtParamBySize(int width, int height, DistKind kind, DtParam& dtParam) const

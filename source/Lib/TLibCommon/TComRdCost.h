@@ -5,6 +5,7 @@
 
 #include "TComCostMode.h"
 #include "TComDistortionKernels.h"
+#include "TComKernels.h"
 #include "TComMotionInfo.h"
 #include "TComPattern.h"
 #include "TypeDef.h"
@@ -18,10 +19,12 @@ public:
   TComRdCost();
   virtual ~TComRdCost() = default;
 
-  // Fills the kernel table and resets the cost mode to lossy, the motion lambda and the
-  // motion-vector cost shift to 0.
+  // Resets the cost mode to lossy, the motion lambda and the motion-vector cost shift to 0.
   void setupDistortionKernels();
-  DistortionKernel getKernel(int slot) const { return m_apfnKernel[slot]; }
+  // Distortions are measured with the kernels of table (the plain table until one is set); the
+  // table must outlive this object.
+  void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table.distortion; }
+  DistortionKernel getKernel(int slot) const { return m_pcKernels->kernels[slot]; }
 
   // Stores lambda, its square root and the two motion lambdas; only the luma depth is read.
   void setLagrangeMultiplier(double lambda, const int bitDepths[NUM_CHANNEL_TYPES]);
@@ -82,10 +85,10 @@ public:
 private:
   DistortionKernel xKernelForWidth(int kind, int width) const
   {
-    return m_apfnKernel[distortionSlotForWidth(kind, width)];
+    return m_pcKernels->kernels[distortionSlotForWidth(kind, width)];
   }
 
-  DistortionKernel m_apfnKernel[DIST_KIND_COUNT] = {};
+  const DistortionKernelTable* m_pcKernels = &plainKernelTable().distortion;
   CostMode m_eCostMode = COST_STANDARD_LOSSY;
   double m_adCompDistWeight[MAX_NUM_COMPONENT] = {1.0, 1.0, 1.0};
   double m_dRdLambda = 0.0;

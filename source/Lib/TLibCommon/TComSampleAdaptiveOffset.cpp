@@ -155,8 +155,8 @@ void TComSampleAdaptiveOffset::applyOffsetsToBlock(int bitDepth, int typeIdc, co
   const SaoNeighbourAvailability avail{isLeftAvail,      isRightAvail,      isAboveAvail,     isBelowAvail,
                                        isAboveLeftAvail, isAboveRightAvail, isBelowLeftAvail, isBelowRightAvail};
   const SaoKernels::SignLines lines{m_signLineBuf1.data(), m_signLineBuf2.data()};
-  if (!SaoKernels::applyOffsets(bitDepth, typeIdc, offsets, src, srcStride, dst, dstStride, width, height, avail,
-                                lines))
+  if (!m_pcKernels->sao.applyOffsets(bitDepth, typeIdc, offsets, src, srcStride, dst, dstStride, width, height, avail,
+                                     lines))
   {
     std::printf("Not a supported SAO types\n");
     TCOM_ASSERT(false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TLibCommon/TComSaoParams.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TypeDef.h"
 
 #include <cstdint>
@@ -56,8 +57,12 @@ public:
   // Puts back the unfiltered samples of PCM CUs without loop filtering and of
   // transquant-bypass CUs.
   void restoreUnfilteredSamples(TComPic* pic) const;
+  // Offsets applied with the kernel of table (the plain table until one is set); the table must
+  // outlive this object.
+  void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
 
 protected:
+  const TComKernelTable* m_pcKernels = &plainKernelTable();
   int m_offsetBitShift[MAX_NUM_COMPONENT] = {};
   TComPicYuv* m_tempPicture = nullptr; // the deblocked picture that SAO reads
   int m_picWidth = 0;                  // luma samples

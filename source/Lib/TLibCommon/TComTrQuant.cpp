@@ -398,28 +398,19 @@ void TComTrQuant::applyCrossComponentResidual(TComTU& tu, ColourComponent compId
 }
 
 void TComTrQuant::xForwardTransform(int bitDepth, bool useDst, const Sample* residual, uint32_t stride,
-                                    Coefficient* coeff, int width, int height, int maxDynamicRange)
+                                    Coefficient* coeff, int width, int height, int maxDynamicRange) const
 {
   int32_t block[MAX_TU_COEFFS];
-  for (int y = 0; y < height; y++)
-  {
-    std::copy(residual + y * stride, residual + y * stride + width, block + y * width);
-  }
-  forwardTransform2D(bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
+  m_pcKernels->transform.widen(residual, int(stride), block, width, height);
+  forwardTransform2D(*m_pcKernels, bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
 }
 
 void TComTrQuant::xInverseTransform(int bitDepth, bool useDst, const Coefficient* coeff, Sample* residual,
-                                    uint32_t stride, int width, int height, int maxDynamicRange)
+                                    uint32_t stride, int width, int height, int maxDynamicRange) const
 {
   int32_t block[MAX_TU_COEFFS];
-  inverseTransform2D(bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      residual[y * stride + x] = Sample(block[y * width + x]);
-    }
-  }
+  inverseTransform2D(*m_pcKernels, bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
+  m_pcKernels->transform.narrow(block, residual, int(stride), width, height);
 }
 
 void TComTrQuant::xForwardTransformSkip(const Sample* residual, uint32_t stride, Coefficient* coeff, TComTU& tu,

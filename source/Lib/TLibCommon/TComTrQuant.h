@@ -6,6 +6,7 @@
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComCoeffBitEstimates.h"
 #include "TLibCommon/TComCoeffContexts.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComQuantParams.h"
 #include "TLibCommon/TComScalingList.h"
 #include "TLibCommon/TComSignHiding.h"
@@ -51,6 +52,14 @@ public:
   bool getUseSelectiveRdoq() const { return m_bUseSelectiveRdoq; }
   bool getUseTransformSkipFast() const { return m_bUseTransformSkipFast; }
   bool getUseAdaptQpSelect() const { return m_bUseAdaptQpSelect; }
+
+  // Transforms and dequantisation run on the kernels of table (the plain table until one is set);
+  // the table must outlive this object.
+  void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
+
+  // Dequantises count levels with per-position factors (or one flat factor): the plain kernel.
+  static void dequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count, const int32_t* factors,
+                              int32_t flatFactor, int rightShift, int maxDynamicRange);
 
   // lambdas holds one lambda per colour component.
   void setComponentLambdas(const double* lambdas);
@@ -153,9 +162,6 @@ private:
                            uint32_t position, const QuantParams& qp, bool halfRounding) const;
   void xDequantiseSkipSample(TComTU& tu, ColourComponent compId, Coefficient level, Sample& reconstructed,
                              const QuantParams& qp, uint32_t position) const;
-  // Dequantises count levels with per-position factors (or one flat factor).
-  static void xDequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count, const int32_t* factors,
-                               int32_t flatFactor, int rightShift, int maxDynamicRange);
 
   // RDOQ (TComTrQuantRdoq.cpp).
   void xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient* levels, Coefficient* arlCoeff, uint32_t& absSum,
@@ -166,6 +172,10 @@ private:
                                     bool isLast, bool limitedPrefix, int maxDynamicRange) const;
   int32_t xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam, uint32_t c1Idx,
                      uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const;
+  // Whether RDOQ's half-step rounding gives every coefficient level zero.
+  static bool xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                    int32_t flatFactor, int qBits, int64_t magnitudeLimit,
+                                    LargestMagnitudeKernel largestMagnitude);
   double xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const;
   double xRateSigFlag(uint32_t bin, uint32_t ctx) const;
   double xRateLastPosition(uint32_t x, uint32_t y, ColourComponent compId) const;
@@ -173,10 +183,10 @@ private:
   static constexpr int32_t xBypassBinRate() { return 32768; }
 
   // Transforms (TComTrQuant.cpp).
-  static void xForwardTransform(int bitDepth, bool useDst, const Sample* residual, uint32_t stride, Coefficient* coeff,
-                                int width, int height, int maxDynamicRange);
-  static void xInverseTransform(int bitDepth, bool useDst, const Coefficient* coeff, Sample* residual, uint32_t stride,
-                                int width, int height, int maxDynamicRange);
+  void xForwardTransform(int bitDepth, bool useDst, const Sample* residual, uint32_t stride, Coefficient* coeff,
+                         int width, int height, int maxDynamicRange) const;
+  void xInverseTransform(int bitDepth, bool useDst, const Coefficient* coeff, Sample* residual, uint32_t stride,
+                         int width, int height, int maxDynamicRange) const;
   static void xForwardTransformSkip(const Sample* residual, uint32_t stride, Coefficient* coeff, TComTU& tu,
                                     ColourComponent compId);
   static void xInverseTransformSkip(const Coefficient* coeff, Sample* residual, uint32_t stride, TComTU& tu,
@@ -195,6 +205,7 @@ private:
                            const int maxLog2TrDynamicRange[NUM_CHANNEL_TYPES], const int bitDepths[NUM_CHANNEL_TYPES]);
   void xFillFlatScales(uint32_t list, uint32_t sizeId, uint32_t rem);
 
+  const TComKernelTable* m_pcKernels = &plainKernelTable();
   std::unique_ptr<CoeffBitEstimates> m_pcEstBitsSbac;
   int m_aiQpDelta[QP_TABLE_SIZE] = {};
   int32_t m_aiLevelCounts[AQS_LEVEL_RANGE + 1] = {}; // index 0 unused

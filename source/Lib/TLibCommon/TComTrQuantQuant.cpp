@@ -225,13 +225,18 @@ void TComTrQuant::xDequantiseCoefficients(TComTU& tu, const Coefficient* levels,
   const int rightShift =
       IQUANT_SHIFT - (xQuantTransformShift(tu, compID) + qp.iQpDiv6) + (scaling ? SCALING_LIST_NEUTRAL_LOG2 : 0);
   const uint32_t sizeId = uint32_t(tu.getEquivalentLog2Size(compID) - 2);
-  xDequantiseBlock(levels, coeff, rect.width * rect.height,
-                   scaling ? getDequantTable(scalingListType, uint32_t(qp.iQpMod6), sizeId) : nullptr,
-                   g_aiDequantScale[qp.iQpMod6], rightShift, maxDynamicRange);
+  const int32_t flatFactor = g_aiDequantScale[qp.iQpMod6];
+  // 32-bit products suffice while the largest one stays below 2^30 (flat factors only).
+  const int64_t largestProduct = (int64_t(flatFactor) << maxDynamicRange) << std::max(0, -rightShift);
+  const DequantKernel kernel = !scaling && largestProduct < (int64_t(1) << 30) ? m_pcKernels->quant.dequantiseNarrow
+                                                                               : m_pcKernels->quant.dequantise;
+  kernel(levels, coeff, rect.width * rect.height,
+         scaling ? getDequantTable(scalingListType, uint32_t(qp.iQpMod6), sizeId) : nullptr, flatFactor, rightShift,
+         maxDynamicRange);
 }
 
-void TComTrQuant::xDequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count,
-                                   const int32_t* factors, int32_t flatFactor, int rightShift, int maxDynamicRange)
+void TComTrQuant::dequantiseBlock(const Coefficient* levels, Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                  int32_t flatFactor, int rightShift, int maxDynamicRange)
 {
   for (uint32_t i = 0; i < count; i++)
   {

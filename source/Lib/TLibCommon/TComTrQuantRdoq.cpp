@@ -50,8 +50,8 @@ struct GroupStats
 };
 } // namespace
 
-int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
-                                uint32_t c1Idx, uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const
+inline int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
+                                       uint32_t c1Idx, uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const
 {
   const CoeffBitEstimates& est = *m_pcEstBitsSbac;
   const uint32_t baseLevel = baseLevelFor(c1Idx, c2Idx);
@@ -104,11 +104,11 @@ int32_t TComTrQuant::xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t g
   return rate;
 }
 
-uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost,
-                                               int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
-                                               uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
-                                               uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
-                                               bool isLast, bool limitedPrefix, int maxDynamicRange) const
+inline uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost,
+                                                      int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
+                                                      uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
+                                                      uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
+                                                      bool isLast, bool limitedPrefix, int maxDynamicRange) const
 {
   uint32_t bestLevel = 0;
   if (!isLast && maxLevel < 3)
@@ -143,12 +143,33 @@ uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double costZer
   return bestLevel;
 }
 
+bool TComTrQuant::xAllLevelsRoundToZero(const Coefficient* coeff, uint32_t count, const int32_t* factors,
+                                        int32_t flatFactor, int qBits, int64_t magnitudeLimit,
+                                        LargestMagnitudeKernel largestMagnitude)
+{
+  // A level rounds to zero when its magnitude is below half a step.
+  const int64_t half = int64_t(1) << (qBits - 1);
+  if (factors == nullptr)
+  {
+    const int64_t largest = largestMagnitude(coeff, int(count));
+    return std::min(largest * flatFactor, magnitudeLimit) < half;
+  }
+  for (uint32_t i = 0; i < count; i++)
+  {
+    if (std::min(std::abs(int64_t(coeff[i])) * factors[i], magnitudeLimit) >= half)
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
 double TComTrQuant::xRateSigGroupFlag(uint32_t bin, uint32_t ctx) const
 {
   return xBitsToCost(m_pcEstBitsSbac->sigCoeffGroupBits[ctx][bin]);
 }
 
-double TComTrQuant::xRateSigFlag(uint32_t bin, uint32_t ctx) const
+inline double TComTrQuant::xRateSigFlag(uint32_t bin, uint32_t ctx) const
 {
   return xBitsToCost(m_pcEstBitsSbac->sigCoeffBits[ctx][bin]);
 }
@@ -211,6 +232,25 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   const int64_t magnitudeLimit = int64_t(std::numeric_limits<int32_t>::max()) - (int64_t(1) << (qBits - 1));
   const int arlShift = qBits - AQS_PRECISION;
 
+  // When every level rounds to zero the walk below codes nothing: only the adaptive-QP
+  // coefficients remain to be written.
+  if (xAllLevelsRoundToZero(coeff, count, scaling ? factors : nullptr, flatFactor, qBits, magnitudeLimit,
+                            m_pcKernels->quant.largestMagnitude))
+  {
+    std::fill(levels, levels + count, 0);
+    for (uint32_t i = 0; i < count; i++)
+    {
+      const int64_t factor = scaling ? factors[i] : flatFactor;
+      const int64_t magnitude = std::min(std::abs(int64_t(coeff[i])) * factor, magnitudeLimit);
+      arlCoeff[i] = m_bUseAdaptQpSelect
+                        ? Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift))
+                        : 0;
+    }
+    return;
+  }
+
+  // Entries past the first coded position (in coding order) are written as they are reached and
+  // read only at positions the walk has written.
   double costCoded[MAX_TU_COEFFS];
   double costZero[MAX_TU_COEFFS];
   double costSig[MAX_TU_COEFFS];
@@ -218,17 +258,13 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   int32_t rateDown[MAX_TU_COEFFS];
   int32_t sigRateDelta[MAX_TU_COEFFS];
   int32_t errors[MAX_TU_COEFFS];
-  std::fill(costCoded, costCoded + count, 0.0);
-  std::fill(costSig, costSig + count, 0.0);
-  std::fill(rateUp, rateUp + count, 0);
-  std::fill(rateDown, rateDown + count, 0);
-  std::fill(sigRateDelta, sigRateDelta + count, 0);
-  std::fill(errors, errors + count, 0);
-  std::fill(arlCoeff, arlCoeff + count, 0);
+  if (!m_bUseAdaptQpSelect)
+  {
+    std::fill(arlCoeff, arlCoeff + count, 0);
+  }
   double costGroupSig[MAX_TU_GROUPS] = {};
   uint32_t groupFlags[MAX_TU_GROUPS] = {};
 
-  const int groupCount = int(count >> 4);
   uint32_t ctxSet = 0;
   uint32_t c1 = 1;
   uint32_t c2 = 0;
@@ -240,7 +276,30 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   double baseCost = 0;
   double blockUncodedCost = 0;
 
-  for (int group = groupCount - 1; group >= 0; group--)
+  // The positions before the first level that rounds to non-zero only add their uncoded cost to
+  // both sums, in the same order as the walk would; the walk starts at that level.
+  int firstCoded = int(count) - 1;
+  for (; firstCoded >= 0; firstCoded--)
+  {
+    const uint32_t blkPos = params.positionScan[firstCoded];
+    const int64_t factor = scaling ? factors[blkPos] : flatFactor;
+    const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
+    if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+    {
+      break;
+    }
+    if (m_bUseAdaptQpSelect)
+    {
+      arlCoeff[blkPos] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
+    }
+    const double errorScale = scaling ? errorScales[blkPos] : flatErrorScale;
+    costZero[firstCoded] = double(magnitude) * double(magnitude) * errorScale;
+    blockUncodedCost += costZero[firstCoded];
+    baseCost += costZero[firstCoded];
+    levels[blkPos] = 0;
+  }
+
+  for (int group = firstCoded >> 4; group >= 0; group--)
   {
     const uint32_t groupRaster = params.groupScan[group];
     const uint32_t groupY = groupRaster / params.groupsWide;
@@ -248,7 +307,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
     const int pattern = int(sigGroupNeighbourPattern(groupFlags, groupX, groupY, params.groupsWide, params.groupsHigh));
     GroupStats stats;
 
-    for (int posInGroup = 15; posInGroup >= 0; posInGroup--)
+    for (int posInGroup = group == (firstCoded >> 4) ? (firstCoded & 15) : 15; posInGroup >= 0; posInGroup--)
     {
       const int scanPos = group * 16 + posInGroup;
       const uint32_t blkPos = params.positionScan[scanPos];
@@ -281,6 +340,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
           level = xBestLevelForCoefficient(costCoded[scanPos], costZero[scanPos], costSig[scanPos], magnitude, maxLevel,
                                            0, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, qBits, errorScale, true,
                                            extendedPrecision, maxDynamicRange);
+          sigRateDelta[blkPos] = 0;
         }
         else
         {
@@ -343,6 +403,7 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
       else
       {
         baseCost += costZero[scanPos];
+        costSig[scanPos] = 0;
       }
 
       stats.sigCost += costSig[scanPos];

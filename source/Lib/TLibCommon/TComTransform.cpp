@@ -2,6 +2,9 @@
 
 #include "CommonDef.h"
 #include "TComAssert.h"
+#include "TComKernels.h"
+
+#include <cstdint>
 
 namespace
 {
@@ -114,43 +117,6 @@ constexpr Acc shiftSigned(Acc value, int shift)
   return shift >= 0 ? value >> shift : value * (Acc(1) << -shift);
 }
 
-using ForwardKernel = void (*)(const int32_t*, int32_t*, int, int);
-using InverseKernel = void (*)(const int32_t*, int32_t*, int, int, int32_t, int32_t);
-
-void forwardDstKernel(const int32_t* src, int32_t* dst, int shift, int)
-{
-  forwardDst4(src, dst, shift);
-}
-
-void inverseDstKernel(const int32_t* src, int32_t* dst, int shift, int, int32_t clipMin, int32_t clipMax)
-{
-  inverseDst4(src, dst, shift, clipMin, clipMax);
-}
-
-ForwardKernel forwardKernel(int size, bool dst)
-{
-  switch (size)
-  {
-  case 4: return dst ? forwardDstKernel : forwardDct4Butterfly;
-  case 8: return forwardDct8Butterfly;
-  case 16: return forwardDct16Butterfly;
-  case 32: return forwardDct32Butterfly;
-  default: TCOM_ASSERT(0); return nullptr;
-  }
-}
-
-InverseKernel inverseKernel(int size, bool dst)
-{
-  switch (size)
-  {
-  case 4: return dst ? inverseDstKernel : inverseDct4Butterfly;
-  case 8: return inverseDct8Butterfly;
-  case 16: return inverseDct16Butterfly;
-  case 32: return inverseDct32Butterfly;
-  default: TCOM_ASSERT(0); return nullptr;
-  }
-}
-
 int log2Size(int size)
 {
   int log2 = 0;
@@ -212,29 +178,76 @@ void inverseDst4(const int32_t* src, int32_t* dst, int shift, int32_t clipMin, i
   }
 }
 
-void forwardTransform2D(int bitDepth, const int32_t* block, int32_t* coeff, int width, int height, bool useDst,
-                        int maxDynamicRange)
+namespace
+{
+// Every partial sum of an N-point butterfly on inputs of magnitude at most m is bounded by m times
+// the largest absolute row sum of the matrix, at most N x 90. Bound of the outputs after the
+// rounding shift, or -1 once a sum could pass 31 bits.
+int64_t narrowOutputBound(int64_t m, int size, int shift)
+{
+  const int64_t sum = m * size * 90 + roundingOffset(shift);
+  return sum > INT32_MAX ? -1 : sum >> shift;
+}
+
+int kernelIndex(int size, bool dst)
+{
+  switch (size)
+  {
+  case 4: return dst ? 0 : 1;
+  case 8: return 2;
+  case 16: return 3;
+  case 32: return 4;
+  default: TCOM_ASSERT(0); return 0;
+  }
+}
+} // namespace
+
+void forwardTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* block, int32_t* coeff,
+                        int width, int height, bool useDst, int maxDynamicRange)
 {
   const int shift_1st = log2Size(width) + bitDepth + 6 - maxDynamicRange;
   const int shift_2nd = log2Size(height) + 6;
   TCOM_ASSERT(shift_1st >= 0);
   TCOM_ASSERT(shift_2nd >= 0);
   const bool dst = useDst && width == 4 && height == 4;
+  const int first = kernelIndex(width, dst);
+  const int second = kernelIndex(height, dst);
+  const int64_t firstBound = narrowOutputBound(kernels.quant.largestMagnitude(block, width * height), width, shift_1st);
+  const bool narrow = firstBound >= 0 && narrowOutputBound(firstBound, height, shift_2nd) >= 0;
+  const ForwardTransformKernel* table = narrow ? kernels.transform.forwardNarrow : kernels.transform.forward;
   int32_t temp[32 * 32];
-  forwardKernel(width, dst)(block, temp, shift_1st, height);
-  forwardKernel(height, dst)(temp, coeff, shift_2nd, width);
+  table[first](block, temp, shift_1st, height);
+  table[second](temp, coeff, shift_2nd, width);
 }
 
-void inverseTransform2D(int bitDepth, const int32_t* coeff, int32_t* block, int width, int height, bool useDst,
-                        int maxDynamicRange)
+void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,
+                        int width, int height, bool useDst, int maxDynamicRange)
 {
   const int shift_1st = 7;
   const int shift_2nd = maxDynamicRange + 5 - bitDepth;
   TCOM_ASSERT(shift_2nd >= 0);
   const bool dst = useDst && width == 4 && height == 4;
+  const int first = kernelIndex(height, dst);
+  const int second = kernelIndex(width, dst);
   const int32_t coeffMin = -(1 << maxDynamicRange);
   const int32_t coeffMax = (1 << maxDynamicRange) - 1;
+  // The first pass clips its outputs to the coefficient range.
+  const bool narrow = narrowOutputBound(kernels.quant.largestMagnitude(coeff, width * height), height, shift_1st) >= 0 &&
+                      narrowOutputBound(-int64_t(coeffMin), width, shift_2nd) >= 0;
+  const InverseTransformKernel* table = narrow ? kernels.transform.inverseNarrow : kernels.transform.inverse;
   int32_t temp[32 * 32];
-  inverseKernel(height, dst)(coeff, temp, shift_1st, width, coeffMin, coeffMax);
-  inverseKernel(width, dst)(temp, block, shift_2nd, height, -32768, 32767);
+  table[first](coeff, temp, shift_1st, width, coeffMin, coeffMax);
+  table[second](temp, block, shift_2nd, height, -32768, 32767);
+}
+
+void forwardTransform2D(int bitDepth, const int32_t* block, int32_t* coeff, int width, int height, bool useDst,
+                        int maxDynamicRange)
+{
+  forwardTransform2D(plainKernelTable(), bitDepth, block, coeff, width, height, useDst, maxDynamicRange);
+}
+
+void inverseTransform2D(int bitDepth, const int32_t* coeff, int32_t* block, int width, int height, bool useDst,
+                        int maxDynamicRange)
+{
+  inverseTransform2D(plainKernelTable(), bitDepth, coeff, block, width, height, useDst, maxDynamicRange);
 }

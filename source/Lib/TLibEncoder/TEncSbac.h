@@ -68,6 +68,7 @@ public:
   void codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent compID) override;
   void codeSaoCtbParams(const SaoCtuParams& ctbParam, const int* bitDepths, const bool* sliceEnabled,
                         bool leftMergeAvail, bool aboveMergeAvail, bool onlyEstMergeInfo) override;
+  // Skips the refill when the tables were last filled from the same sizes and states.
   void fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType) override;
   // The sao() offsets of one component; also prices a component for the SAO decision.
   void codeSaoOffsets(ColourComponent compIdx, const SaoComponentParam& ctbParam, bool sliceEnabled, int bitDepth);
@@ -89,6 +90,8 @@ public:
 private:
   // Calls visit(set, init table) for each of the context sets in array order.
   template <typename Visit> void xForEachContextSet(Visit&& visit);
+  // Whether est was last filled from these inputs; otherwise records them in est.
+  bool xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const;
   void xCopyContextModels(const TEncSbac& src);
   // Truncated unary: the first bin with ctx[0], the others with ctx[offset].
   void xCodeTruncatedUnary(uint32_t symbol, ContextModel* ctx, uint32_t offset, uint32_t maxSymbol);

@@ -13,6 +13,7 @@
 #include "TLibCommon/TComSlice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -565,9 +566,42 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
   }
 }
 
+bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
+{
+  // The tables are a function of these inputs alone. Every context set they read is taken whole,
+  // coded flags included (a changed flag only costs a refill).
+  uint8_t source[CoeffBitEstimates::MAX_SOURCE_BYTES];
+  const int32_t sizes[3] = {width, height, int32_t(chType)};
+  int length = 0;
+  const auto append = [&](const void* data, size_t bytes)
+  {
+    TCOM_ASSERT(length + int(bytes) <= CoeffBitEstimates::MAX_SOURCE_BYTES);
+    std::memcpy(source + length, data, bytes);
+    length += int(bytes);
+  };
+  append(sizes, sizeof(sizes));
+  append(m_riceStatistics, sizeof(m_riceStatistics));
+  for (const ContextModel3DBuffer* set : {&m_ctxCbf, &m_ctxRqtRootCbf, &m_ctxCodedSubBlockFlag, &m_ctxSigCoeffFlag,
+                                          &m_ctxLastXPrefix, &m_ctxLastYPrefix, &m_ctxGreater1Flag, &m_ctxGreater2Flag})
+  {
+    append(set->rowAt(0), set->size() * sizeof(ContextModel));
+  }
+  if (est.sourceLength == length && std::memcmp(est.source, source, size_t(length)) == 0)
+  {
+    return true;
+  }
+  std::memcpy(est.source, source, size_t(length));
+  est.sourceLength = length;
+  return false;
+}
+
 void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType)
 {
   CoeffBitEstimates& est = *pcEstBitsSbac;
+  if (xSameEstimateSource(est, width, height, chType))
+  {
+    return;
+  }
   const bool isLuma = isLumaChannel(chType);
 
   for (uint32_t i = 0; i < uint32_t(NUM_CBF_CTX); i++)

@@ -109,13 +109,8 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
     }
   }
 
-  for (uint32_t y = 0; y < uiHeight; y++)
-  {
-    for (uint32_t x = 0; x < uiWidth; x++)
-    {
-      piResi[y * uiStride + x] = static_cast<Sample>(piOrg[y * uiStride + x] - piPred[y * uiStride + x]);
-    }
-  }
+  m_pcKernels->residual.subtract(piOrg, int(uiStride), piPred, int(uiStride), piResi, int(uiStride), int(uiWidth),
+                                 int(uiHeight));
 
   const bool crossComponentEnabled = pps.getPpsRangeExtension().getCrossComponentPredictionEnabledFlag();
   const bool useCrossComponent =
@@ -188,16 +183,12 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
     }
   }
 
-  const int maxValue = (1 << bitDepth) - 1;
+  m_pcKernels->residual.addClip(piPred, int(uiStride), piResi, int(uiStride), piPred, int(uiStride), int(uiWidth),
+                                int(uiHeight), (1 << bitDepth) - 1);
   for (uint32_t y = 0; y < uiHeight; y++)
   {
-    for (uint32_t x = 0; x < uiWidth; x++)
-    {
-      const Sample reco = static_cast<Sample>(Clip3(0, maxValue, piPred[y * uiStride + x] + piResi[y * uiStride + x]));
-      piPred[y * uiStride + x] = reco;
-      piRecQt[y * uiRecQtStride + x] = reco;
-      piRecIPred[y * uiRecIPredStride + x] = reco;
-    }
+    std::copy_n(piPred + y * uiStride, uiWidth, piRecQt + y * uiRecQtStride);
+    std::copy_n(piPred + y * uiStride, uiWidth, piRecIPred + y * uiRecIPredStride);
   }
 
   ruiDist +=

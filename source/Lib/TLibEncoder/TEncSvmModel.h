@@ -20,6 +20,14 @@ svm_model* loadValidSvmModel(const std::string& fileName);
 bool isValidSvmModel(const svm_model* model);
 
 // Predicted label (+1 split, -1 no split) of features[0..count-1], each scaled by its range;
-// absent features are left out of the node array.
+// absent features are left out of the node array. Two-class RBF machines loaded by
+// loadValidSvmModel are evaluated on dense support vectors with svm_predict's decision value.
 double predictSvm(const svm_model* model, const double* features, int count, const double (*range)[2],
                   const bool* present);
+
+// LIBSVM's own decision value (svm_predict_values) of the same scaled features.
+double svmDecisionValue(const svm_model* model, const double* features, int count, const double (*range)[2],
+                        const bool* present);
+// The same value from the dense form, and the label it gives; false for a machine without one.
+bool svmFastDecisionValue(const svm_model* model, const double* features, int count, const double (*range)[2],
+                          const bool* present, double& value, double& label);

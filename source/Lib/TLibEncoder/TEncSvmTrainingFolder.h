@@ -5,14 +5,15 @@
 #include <string>
 
 // Creates the folder "kestrun-svm-XXXXXX" (mkdtemp: unique, mode 0700) in the system temp folder
-// (TMPDIR, else /tmp) and has it removed with its contents when the process exits. False, with
-// a message naming the temp folder on standard error, when it cannot be created.
+// (TMPDIR, else /tmp) and has it removed with its contents when the process exits, also when
+// SIGHUP, SIGINT or SIGTERM end it (unless the signal is ignored). False, with a message naming
+// the temp folder on standard error, when it cannot be created.
 bool createSvmTrainingFolder();
 
 // The folder; empty while there is none.
 const std::string& svmTrainingFolder();
 
-// Path of the training file `name` inside the folder.
+// Path of the training file `name` (no '/') inside the folder; the file may then be created.
 std::string svmTrainingFile(const std::string& name);
 
 // Removes the folder with everything in it; nothing when there is none.

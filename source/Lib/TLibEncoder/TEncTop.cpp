@@ -6,6 +6,7 @@
 TEncTop::TEncTop()
 {
   ContextModel::buildTransitionTable();
+  fillKernelTable(m_cKernelTable, effectiveCpuLevel());
   m_cSbacCoder.setBinIf(&m_cBinCoderCABAC);
   m_rdGoOnCoder.setBinIf(&m_rdGoOnBinCounter);
 }
@@ -62,6 +63,11 @@ void TEncTop::allocateTools()
 void TEncTop::initCodingObjects()
 {
   m_cRdCost.setCostMode(m_costMode);
+  m_cRdCost.setKernelTable(m_cKernelTable);
+  m_cTrQuant.setKernelTable(m_cKernelTable);
+  m_cSearch.setKernelTable(m_cKernelTable);
+  m_cLoopFilter.setKernelTable(m_cKernelTable);
+  m_cEncSAO.setKernelTable(m_cKernelTable);
   m_cSliceEncoder.init(this);
   m_cCuEncoder.init(this, &m_cSearch, &m_cTrQuant, &m_cRdCost, &m_cEntropyCoder, &m_cBinCoderCABAC,
                     m_rdCoderStates.data(), &m_rdGoOnCoder);

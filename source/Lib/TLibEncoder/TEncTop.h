@@ -131,6 +131,7 @@ private:
   TEncGOP m_cGOPEncoder;
   TEncPreanalyzer m_cPreanalyzer;
 
+  TComKernelTable m_cKernelTable; // sample loops of every coding object below, at the CPU's level
   TEncSearch m_cSearch;
   TComTrQuant m_cTrQuant;
   TComLoopFilter m_cLoopFilter;

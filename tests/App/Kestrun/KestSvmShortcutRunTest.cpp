@@ -1,6 +1,7 @@
 // Whole shortcut-on runs of the program: the online training files live in a private folder per
 // run in the system temp folder, so runs side by side in one working directory give exactly the
-// streams they give alone, and nothing of the training is left behind, also after an error exit.
+// streams they give alone, and nothing of the training is left behind, also after an error exit
+// or a signal that ends the run.
 // At 8 bits the streams and feature dumps stay those of the shipped models before the features
 // were made independent of the bit depth.
 #include "KestrunProcess.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +155,34 @@ TEST_F(KestSvmShortcutRunTest, AnErrorExitRemovesTheTrainingFolder)
   EXPECT_NE(result.err.find("failed to open bitstream file"), std::string::npos) << result.err;
   EXPECT_TRUE(filesIn(m_tmp).empty());
   EXPECT_EQ(filesIn(m_workDir.path()), (std::set<std::string>{"in.yuv", "tmp"}));
+}
+
+TEST_F(KestSvmShortcutRunTest, ASignalThatEndsTheRunRemovesTheTrainingFolder)
+{
+  const Encode e = {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 16, 22};
+  ASSERT_NO_FATAL_FAILURE(unpack(e, (m_workDir.path() / "in.yuv").string()));
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+  {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    const std::string log = (m_workDir.path() / "log.txt").string();
+    const pid_t pid = startKestrun(shortcutArgs(e, "in.yuv", "s.265"), log, log);
+    ASSERT_GT(pid, 0);
+    // The last file the start-up creates, after the clean-up is in place.
+    bool started = false;
+    for (int wait = 0; wait < 2000 && !started; wait++)
+    {
+      for (const fs::directory_entry& entry : fs::directory_iterator(m_tmp))
+        started = started || fs::exists(entry.path() / "ONTrain_result_3.txt");
+      if (!started)
+        usleep(5000);
+    }
+    EXPECT_TRUE(started) << readWholeFile(log);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(filesIn(m_tmp).empty());
+  }
 }
 
 // Streams (and feature dumps) of commit 6fbf2c8 with the models shipped then: the shortcut with

@@ -42,6 +42,7 @@ struct InterSetup
   bool transquantBypass = false;
   uint32_t maxInterTuDepth = 3;
   bool transformSkip = false; // 4x4 blocks
+  uint32_t log2ParallelMergeLevelMinus2 = 0;
   // B_SLICE adds a list 1 with a second reference picture painted from reference1.
   SliceType sliceType = P_SLICE;
   bool mvdL1Zero = false;
@@ -66,6 +67,7 @@ public:
     pps.setTransquantBypassEnabledFlag(setup.transquantBypass);
     sps.setQuadtreeTUMaxDepthInter(setup.maxInterTuDepth);
     pps.setUseTransformSkip(setup.transformSkip);
+    pps.setLog2ParallelMergeLevelMinus2(setup.log2ParallelMergeLevelMinus2);
     pps.getPpsRangeExtension().setLog2MaxTransformSkipBlockSize(2);
     m_fixture = std::make_unique<PictureFixture>(sps, pps);
     m_fixture->splitIntoSlices({{0, false}});
@@ -200,6 +202,21 @@ public:
       *cost = c;
     }
     return mv;
+  }
+
+  // CTU ctuAddr decided as one uni-predicted inter CU with the vector on reference 0.
+  void paintInterCtu(uint32_t ctuAddr, const TComMotionVector& mv)
+  {
+    TComDataCU& ctu = *pic().getCtu(ctuAddr);
+    ctu.setDepthSubParts(0, 0);
+    ctu.setSizeSubParts(m_setup.ctuSize, m_setup.ctuSize, 0, 0);
+    ctu.setPartSizeSubParts(SIZE_2Nx2N, 0, 0);
+    ctu.setPredModeSubParts(MODE_INTER, 0, 0);
+    ctu.setInterDirForPu(1, 0, 0, 0);
+    TComCuMotionField& field = ctu.getCUMvField(REF_PIC_LIST_0);
+    field.setMvForPu(field.getMvArray(), mv, SIZE_2Nx2N, 0, 0);
+    field.setRefIdxForPu(0, SIZE_2Nx2N, 0, 0);
+    ctu.getCUMvField(REF_PIC_LIST_1).setRefIdxForPu(-1, SIZE_2Nx2N, 0, 0);
   }
 
   TComPic& pic() { return m_fixture->pic(); }

@@ -222,3 +222,59 @@ TEST(TEncSearchInterTest, EightByFourPusAreNeverBiPredicted)
   EXPECT_EQ(candidates.interDirs[1], 2); // list-1 candidates stay
 }
 } // namespace
+
+namespace
+{
+// The vectors of a merge list's list-0 motion, in order.
+std::vector<TComMotionVector> list0Vectors(const MergeCandidates& candidates)
+{
+  std::vector<TComMotionVector> vectors;
+  for (int i = 0; i < candidates.count; i++)
+  {
+    vectors.push_back(candidates.mvFields[2 * i].getMv());
+  }
+  return vectors;
+}
+
+TEST(TEncSearchInterTest, PusOfSmallCusShareTheWholeCuMergeListInAParallelMergeRegion)
+{
+  const TComMotionVector left(8, 0);
+  const TComMotionVector above(0, -8);
+  for (uint32_t level : {0u, 1u})
+  {
+    InterSetup setup;
+    setup.ctuSize = 8;
+    setup.totalDepth = 1;
+    setup.log2ParallelMergeLevelMinus2 = level;
+    InterSearchRig rig(setup, noise);
+    rig.paintInterCtu(InterSearchRig::CU_CTU - 1, left);
+    rig.paintInterCtu(InterSearchRig::CU_CTU - 4, above);
+    rig.sourceFromMotion(TComMotionVector());
+    rig.resetCu(SIZE_2NxN);
+
+    TComDataCU& cu = rig.cu();
+    MergeCandidates wholeCu;
+    cu.setPartSizeSubParts(SIZE_2Nx2N, 0, 0);
+    cu.buildMergeCandidates(0, 0, wholeCu.mvFields, wholeCu.interDirs, wholeCu.count);
+    cu.setPartSizeSubParts(SIZE_2NxN, 0, 0);
+
+    MergeCandidates candidates;
+    uint32_t interDir = 0;
+    TComMvAndRef motion[2];
+    uint32_t index = 0;
+    Distortion cost = 0;
+    rig.search().xEstimateMerge(&cu, &rig.org(), 0, interDir, motion, index, cost, candidates);
+    rig.search().xEstimateMerge(&cu, &rig.org(), 1, interDir, motion, index, cost, candidates);
+    EXPECT_EQ(cu.getPartitionSize(0), SIZE_2NxN);
+    if (level == 0)
+    {
+      // PU 1 of 2NxN never takes the motion of PU 0's neighbour above.
+      EXPECT_NE(list0Vectors(candidates), list0Vectors(wholeCu));
+    }
+    else
+    {
+      EXPECT_EQ(list0Vectors(candidates), list0Vectors(wholeCu));
+    }
+  }
+}
+} // namespace

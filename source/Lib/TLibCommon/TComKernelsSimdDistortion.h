@@ -1,0 +1,287 @@
+// The distortion kernels of the SIMD levels, part of TComKernelsSimd.h:
+// included only from there, inside the namespace of one CPU level.
+
+// ---- Distortion -------------------------------------------------------------------------------
+
+// SAD of the rows 0, step, 2 x step, ... (step = 1 << iSubShift) with the sum scaled back; the
+// absolute differences of 16-bit samples are below 2^16, a 64x64 sum below 2^28.
+template <class O> Distortion sadRows(const DtParam* p, int width)
+{
+  if (p->bWeighted)
+  {
+    return TComRdCostWeightPrediction::weightedSad(p);
+  }
+  const int subShift = p->iSubShift;
+  const int rowStep = 1 << subShift;
+  const Sample* org = p->pOrgBlk;
+  const Sample* cand = p->pCandBlk;
+  typename O::V acc = O::set1(0);
+  for (int rows = p->iRows; rows > 0; rows -= rowStep)
+  {
+    for (int x = 0; x < width; x += O::LANES)
+    {
+      acc = O::add(acc, O::abs(O::sub(O::loadSamples(org + x), O::loadSamples(cand + x))));
+    }
+    org += p->iOrgStride * rowStep;
+    cand += p->iCandStride * rowStep;
+  }
+  return (O::hsum(acc) << subShift) >> (p->iBitDepth - 8);
+}
+
+// Sum of squares shifted by 2 x (bitDepth - 8): a square of a difference below 2^16 fits in 32
+// unsigned bits, and the lanes wrap like the plain 32-bit sum.
+template <class O> Distortion sseRows(const DtParam* p, int width)
+{
+  if (p->bWeighted)
+  {
+    return TComRdCostWeightPrediction::weightedSse(p);
+  }
+  const int shift = 2 * (p->iBitDepth - 8);
+  const Sample* org = p->pOrgBlk;
+  const Sample* cand = p->pCandBlk;
+  typename O::V acc = O::set1(0);
+  for (int row = 0; row < p->iRows; row++)
+  {
+    for (int x = 0; x < width; x += O::LANES)
+    {
+      const typename O::V d = O::abs(O::sub(O::loadSamples(org + x), O::loadSamples(cand + x)));
+      acc = O::add(acc, O::srl(O::mul(d, d), shift));
+    }
+    org += p->iOrgStride;
+    cand += p->iCandStride;
+  }
+  return O::hsum(acc);
+}
+
+template <class O, int W> Distortion sadWidth(const DtParam* p)
+{
+  return sadRows<O>(p, W);
+}
+
+template <class O, int W> Distortion sseWidth(const DtParam* p)
+{
+  TCOM_ASSERT(!p->bWeighted || p->iCols == W);
+  return sseRows<O>(p, W);
+}
+
+template <class O> Distortion sadW16Multiple(const DtParam* p)
+{
+  TCOM_ASSERT(p->bWeighted || p->iCols % 16 == 0);
+  return sadRows<O>(p, p->iCols);
+}
+
+template <class O> Distortion sseW16Multiple(const DtParam* p)
+{
+  TCOM_ASSERT(p->bWeighted || p->iCols % 16 == 0);
+  return sseRows<O>(p, p->iCols);
+}
+
+// In-place Walsh-Hadamard transform across N vectors (lane by lane), for any O with add and sub.
+template <class O, int N> KEST_SIMD_INLINE void walshHadamard(typename O::V* v)
+{
+  for (int half = 1; half < N; half *= 2)
+  {
+    for (int start = 0; start < N; start += 2 * half)
+    {
+      for (int j = start; j < start + half; j++)
+      {
+        const typename O::V a = v[j];
+        const typename O::V b = v[j + half];
+        v[j] = O::add(a, b);
+        v[j + half] = O::sub(a, b);
+      }
+    }
+  }
+}
+
+KEST_SIMD_INLINE void transpose4x4(__m128i* r)
+{
+  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
+  const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
+  const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]);
+  const __m128i t3 = _mm_unpackhi_epi32(r[2], r[3]);
+  r[0] = _mm_unpacklo_epi64(t0, t1);
+  r[1] = _mm_unpackhi_epi64(t0, t1);
+  r[2] = _mm_unpacklo_epi64(t2, t3);
+  r[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// The 2-D transform is the same linear map whichever direction goes first; differences of
+// 16-bit samples times 64 stay below 2^23.
+inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+{
+  TCOM_ASSERT(step == 1);
+  __m128i r[4];
+  for (int y = 0; y < 4; y++)
+  {
+    r[y] = Ops128::sub(Ops128::loadSamples(org + y * orgStride), Ops128::loadSamples(cand + y * candStride));
+  }
+  walshHadamard<Ops128, 4>(r);
+  transpose4x4(r);
+  walshHadamard<Ops128, 4>(r);
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_abs_epi32(r[0]), _mm_abs_epi32(r[1])),
+                                    _mm_add_epi32(_mm_abs_epi32(r[2]), _mm_abs_epi32(r[3])));
+  return (Ops128::hsum(sum) + 1) >> 1;
+}
+
+inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+{
+  TCOM_ASSERT(step == 1);
+  __m128i lo[8];
+  __m128i hi[8];
+  for (int y = 0; y < 8; y++)
+  {
+    lo[y] = Ops128::sub(Ops128::loadSamples(org + y * orgStride), Ops128::loadSamples(cand + y * candStride));
+    hi[y] = Ops128::sub(Ops128::loadSamples(org + y * orgStride + 4), Ops128::loadSamples(cand + y * candStride + 4));
+  }
+  walshHadamard<Ops128, 8>(lo);
+  walshHadamard<Ops128, 8>(hi);
+  // [[A B] [C D]] transposed is [[A' C'] [B' D']].
+  transpose4x4(lo);
+  transpose4x4(lo + 4);
+  transpose4x4(hi);
+  transpose4x4(hi + 4);
+  for (int k = 0; k < 4; k++)
+  {
+    const __m128i c = lo[4 + k];
+    lo[4 + k] = hi[k];
+    hi[k] = c;
+  }
+  walshHadamard<Ops128, 8>(lo);
+  walshHadamard<Ops128, 8>(hi);
+  __m128i sum = _mm_setzero_si128();
+  for (int k = 0; k < 8; k++)
+  {
+    sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_abs_epi32(lo[k]), _mm_abs_epi32(hi[k])));
+  }
+  return (Ops128::hsum(sum) + 2) >> 2;
+}
+
+// 8x8 tiles in 16-bit lanes, one tile per 128 bits (Words128: one tile, Words256: two side by
+// side). With every sample in [0, 511] a difference is at most 511 in magnitude and each
+// coefficient at most 64 x 511 < 2^15, so the 16-bit sums are exact; the caller checks the range.
+struct Words128
+{
+  using V = __m128i;
+  static constexpr int TILES = 1;
+  static V load(const Sample* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V add(V a, V b) { return _mm_add_epi16(a, b); }
+  static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V orBits(V a, V b) { return _mm_or_si128(a, b); }
+  static bool below512(V a) { return _mm_testz_si128(a, _mm_set1_epi16(int16_t(~511))) != 0; }
+  static V lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+  static V lo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+  static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+  static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+  // Pairwise 32-bit sums of the absolute values.
+  static V absPairs(V a) { return _mm_madd_epi16(_mm_abs_epi16(a), _mm_set1_epi16(1)); }
+  static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static void tileSums(V a, uint32_t* sums) { sums[0] = Ops128::hsum(a); }
+};
+
+#ifdef KEST_SIMD_OPS_256
+struct Words256
+{
+  using V = __m256i;
+  static constexpr int TILES = 2;
+  static V load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V orBits(V a, V b) { return _mm256_or_si256(a, b); }
+  static bool below512(V a) { return _mm256_testz_si256(a, _mm256_set1_epi16(int16_t(~511))) != 0; }
+  static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+  static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+  static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+  static V absPairs(V a) { return _mm256_madd_epi16(_mm256_abs_epi16(a), _mm256_set1_epi16(1)); }
+  static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static void tileSums(V a, uint32_t* sums)
+  {
+    sums[0] = Ops128::hsum(_mm256_castsi256_si128(a));
+    sums[1] = Ops128::hsum(_mm256_extracti128_si256(a, 1));
+  }
+};
+#endif
+
+// Costs of W::TILES adjacent 8x8 tiles into costs[]; false, with nothing written, when a sample
+// lies outside [0, 511].
+template <class W>
+bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* costs)
+{
+  using V = typename W::V;
+  V r[8];
+  V any = W::load(org);
+  for (int y = 0; y < 8; y++)
+  {
+    const V o = W::load(org + y * orgStride);
+    const V c = W::load(cand + y * candStride);
+    any = W::orBits(any, W::orBits(o, c));
+    r[y] = W::sub(o, c);
+  }
+  if (!W::below512(any))
+  {
+    return false;
+  }
+  walshHadamard<W, 8>(r);
+  // Transpose within each 128-bit lane, columns in natural order.
+  const V t0 = W::lo16(r[0], r[1]), t1 = W::hi16(r[0], r[1]), t2 = W::lo16(r[2], r[3]), t3 = W::hi16(r[2], r[3]);
+  const V t4 = W::lo16(r[4], r[5]), t5 = W::hi16(r[4], r[5]), t6 = W::lo16(r[6], r[7]), t7 = W::hi16(r[6], r[7]);
+  const V u0 = W::lo32(t0, t2), u1 = W::hi32(t0, t2), u2 = W::lo32(t1, t3), u3 = W::hi32(t1, t3);
+  const V u4 = W::lo32(t4, t6), u5 = W::hi32(t4, t6), u6 = W::lo32(t5, t7), u7 = W::hi32(t5, t7);
+  V v[8] = {W::lo64(u0, u4), W::hi64(u0, u4), W::lo64(u1, u5), W::hi64(u1, u5),
+            W::lo64(u2, u6), W::hi64(u2, u6), W::lo64(u3, u7), W::hi64(u3, u7)};
+  walshHadamard<W, 8>(v);
+  V sum = W::absPairs(v[0]);
+  for (int k = 1; k < 8; k++)
+  {
+    sum = W::add32(sum, W::absPairs(v[k]));
+  }
+  uint32_t sums[W::TILES];
+  W::tileSums(sum, sums);
+  for (int t = 0; t < W::TILES; t++)
+  {
+    costs[t] = (sums[t] + 2) >> 2;
+  }
+  return true;
+}
+
+// Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
+// where the samples allow 16-bit sums, else tile by tile with the 32-bit tile.
+template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
+{
+  TCOM_ASSERT(p->iStep == 1);
+  Distortion sum = 0;
+  for (int y = 0; y < p->iRows; y += 8)
+  {
+    const Sample* org = p->pOrgBlk + y * p->iOrgStride;
+    const Sample* cand = p->pCandBlk + y * p->iCandStride;
+    int x = 0;
+    for (; x + 8 * W::TILES <= p->iCols; x += 8 * W::TILES)
+    {
+      Distortion costs[W::TILES];
+      if (hadamard8x8Words<W>(org + x, cand + x, p->iOrgStride, p->iCandStride, costs))
+      {
+        for (int t = 0; t < W::TILES; t++)
+        {
+          sum += costs[t];
+        }
+      }
+      else
+      {
+        for (int t = 0; t < W::TILES; t++)
+        {
+          sum += tile8x8(org + x + 8 * t, cand + x + 8 * t, p->iOrgStride, p->iCandStride, 1);
+        }
+      }
+    }
+    for (; x < p->iCols; x += 8)
+    {
+      sum += tile8x8(org + x, cand + x, p->iOrgStride, p->iCandStride, 1);
+    }
+  }
+  return sum >> (p->iBitDepth - 8);
+}

@@ -1,0 +1,66 @@
+// The SSE4.1 versions: compiled for SSE4.1 by the target pragma, run only where the CPU has it.
+#include "TComAssert.h"
+#include "TComKernels.h"
+#include "TComRdCostWeightPrediction.h"
+#include "TComTrQuant.h"
+#include "TComTransform.h"
+
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("sse4.1")
+namespace
+{
+namespace Sse41
+{
+using DistortionKernels::TileCost;
+#include "TComKernelsSimd.h"
+
+Distortion hadamardCost(const DtParam* p)
+{
+  if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
+  {
+    return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
+  }
+  return hadamardCostOf8x8Tiles<Words128>(p, hadamard8x8Of128);
+}
+
+template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+{
+  forwardDctLines<Ops128, N>(src, dst, shift, line);
+}
+
+template <int N>
+void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
+{
+  inverseDctLines<Ops128, N>(src, dst, shift, line, clipMin, clipMax);
+}
+} // namespace Sse41
+} // namespace
+#pragma GCC pop_options
+
+void fillSse41Kernels(TComKernelTable& table)
+{
+  using namespace Sse41;
+  fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops128, 8>, sseWidth<Ops128, 16>, sseWidth<Ops128, 32>,
+                                sseWidth<Ops128, 64>, sseW16Multiple<Ops128>},
+                               {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>, sadWidth<Ops128, 32>,
+                                sadWidth<Ops128, 64>, sadW16Multiple<Ops128>},
+                               sadWidth<Ops128, 12>,
+                               sadWidth<Ops128, 24>,
+                               sadWidth<Ops128, 48>,
+                               hadamardCost,
+                               hadamard4x4,
+                               hadamard8x8Of128,
+                               {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
+                               {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+  table.transform.widen = widenRows<Ops128>;
+  table.transform.narrow = narrowRows<Ops128>;
+
+  table.quant.dequantiseNarrow = dequantiseFlat<Ops128>;
+  table.intra.angularBlock = angularBlock;
+  table.intra.transpose = transposeTiles;
+  table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
+  table.residual.subtract = subtractRows<Ops128>;
+  table.residual.addClip = addClipRows<Ops128>;
+}

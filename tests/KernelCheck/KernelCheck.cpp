@@ -1,0 +1,640 @@
+// Checks every kernel table entry of every CPU level this machine has against the plain entry:
+// seeded random blocks and worst cases (extreme samples of every bit depth 8 to 16, maximal
+// differences, every block size), with guard words around every output. A mismatch prints the
+// entry, the block size, the inputs and a map of the differing outputs. Levels the CPU lacks are
+// reported as not available. With --bench it times each entry at each level against plain.
+#include "TLibCommon/TComKernels.h"
+#include "TLibCommon/TComScalingTables.h"
+#include "TLibCommon/TComTransform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32_t GUARD = 0x5a5a5a5a;
+constexpr int GUARD_WORDS = 16;
+
+struct Checker
+{
+  int passed = 0;
+  int failed = 0;
+  std::string level;
+};
+
+// Output buffers with guard words on both sides.
+template <typename T> struct Guarded
+{
+  explicit Guarded(size_t size) : data(size + 2 * GUARD_WORDS, T(GUARD)), count(size) {}
+  T* out() { return data.data() + GUARD_WORDS; }
+  bool guardsIntact() const
+  {
+    for (int k = 0; k < GUARD_WORDS; k++)
+    {
+      if (data[size_t(k)] != T(GUARD) || data[count + GUARD_WORDS + size_t(k)] != T(GUARD))
+        return false;
+    }
+    return true;
+  }
+  std::vector<T> data;
+  size_t count;
+};
+
+template <typename T> void printBlock(const char* name, const T* values, int width, int height, int stride)
+{
+  std::printf("  %s (%dx%d):\n", name, width, height);
+  for (int y = 0; y < height && y < 32; y++)
+  {
+    std::printf("   ");
+    for (int x = 0; x < width && x < 32; x++)
+      std::printf(" %lld", static_cast<long long>(values[y * stride + x]));
+    std::printf("\n");
+  }
+}
+
+// Compares two guarded outputs of width x height values; on a mismatch prints the case, the
+// inputs and the diff map.
+template <typename T>
+void compareOutputs(Checker& c, const std::string& what, Guarded<T>& simd, Guarded<T>& plain, int width, int height,
+                    int stride, const std::function<void()>& printInputs)
+{
+  bool same = simd.guardsIntact() && plain.guardsIntact() &&
+              std::memcmp(simd.data.data(), plain.data.data(), simd.data.size() * sizeof(T)) == 0;
+  if (same)
+  {
+    c.passed++;
+    return;
+  }
+  c.failed++;
+  std::printf("MISMATCH %s at %s, block %dx%d%s\n", what.c_str(), c.level.c_str(), width, height,
+              simd.guardsIntact() ? "" : " (guard words overwritten)");
+  printInputs();
+  std::printf("  diff map (X differs):\n");
+  for (int y = 0; y < height && y < 64; y++)
+  {
+    std::printf("   ");
+    for (int x = 0; x < width && x < 64; x++)
+      std::printf("%c", simd.out()[y * stride + x] == plain.out()[y * stride + x] ? '.' : 'X');
+    std::printf("\n");
+  }
+}
+
+void compareValues(Checker& c, const std::string& what, uint64_t simd, uint64_t plain,
+                   const std::function<void()>& printInputs)
+{
+  if (simd == plain)
+  {
+    c.passed++;
+    return;
+  }
+  c.failed++;
+  std::printf("MISMATCH %s at %s: %llu, plain %llu\n", what.c_str(), c.level.c_str(),
+              static_cast<unsigned long long>(simd), static_cast<unsigned long long>(plain));
+  printInputs();
+}
+
+// Sample patterns: random in range, all extremes apart (maximal differences), checkerboards of
+// the extremes (largest transform coefficients) and random extremes.
+enum Pattern
+{
+  PATTERN_RANDOM,
+  PATTERN_MAX_MIN,
+  PATTERN_CHECKER,
+  PATTERN_RANDOM_EXTREMES,
+  PATTERN_COUNT
+};
+
+void fillSamples(std::vector<Sample>& v, int pattern, int lo, int hi, bool second, std::mt19937& rng)
+{
+  std::uniform_int_distribution<int> any(lo, hi);
+  std::bernoulli_distribution coin(0.5);
+  for (size_t i = 0; i < v.size(); i++)
+  {
+    int value = 0;
+    switch (pattern)
+    {
+    case PATTERN_RANDOM: value = any(rng); break;
+    case PATTERN_MAX_MIN: value = second ? lo : hi; break;
+    case PATTERN_CHECKER: value = ((i + i / 64) % 2 == 0) != second ? hi : lo; break;
+    default: value = coin(rng) ? hi : lo; break;
+    }
+    v[i] = Sample(value);
+  }
+}
+
+// Sample range of a bit depth; at 16 bits the samples are the whole 16-bit word.
+void sampleRange(int bitDepth, int& lo, int& hi)
+{
+  lo = bitDepth == 16 ? -32768 : 0;
+  hi = bitDepth == 16 ? 32767 : (1 << bitDepth) - 1;
+}
+
+// ---- distortion -------------------------------------------------------------------------------
+
+struct DistortionSlot
+{
+  const char* name;
+  int slot;
+  std::vector<int> widths;
+  bool subsampled; // SAD kernels that visit every (1 << iSubShift)-th row
+};
+
+std::vector<DistortionSlot> distortionSlots()
+{
+  std::vector<DistortionSlot> slots;
+  const int sizes[] = {4, 8, 16, 32, 64};
+  for (int k = 0; k < 5; k++)
+  {
+    const int w = sizes[k];
+    slots.push_back({"SSE", DIST_SSE + k + 1, {w}, false});
+    slots.push_back({"SAD", DIST_SAD + k + 1, {w}, true});
+    slots.push_back({"SADS", DIST_SADS + k + 1, {w}, true});
+  }
+  slots.push_back({"SSE", DIST_SSE + DIST_SLOT_W16_MULTIPLE, {16, 32, 48, 64}, false});
+  slots.push_back({"SAD", DIST_SAD + DIST_SLOT_W16_MULTIPLE, {16, 32, 48, 64}, true});
+  slots.push_back({"SADS", DIST_SADS + DIST_SLOT_W16_MULTIPLE, {16, 32, 48, 64}, true});
+  slots.push_back({"SAD", DIST_SAD12, {12}, true});
+  slots.push_back({"SAD", DIST_SAD24, {24}, true});
+  slots.push_back({"SAD", DIST_SAD48, {48}, true});
+  slots.push_back({"SADS", DIST_SADS12, {12}, true});
+  slots.push_back({"SADS", DIST_SADS24, {24}, true});
+  slots.push_back({"SADS", DIST_SADS48, {48}, true});
+  for (int k = 0; k <= DIST_SLOT_W16_MULTIPLE; k++)
+    slots.push_back({"HADS", DIST_HADS + k, {4, 8, 12, 16, 24, 32, 48, 64}, false});
+  return slots;
+}
+
+void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  constexpr int STRIDE = 80;
+  std::vector<Sample> org(STRIDE * 64), cand(STRIDE * 64);
+  for (const DistortionSlot& s : distortionSlots())
+  {
+    if (table.distortion.kernels[s.slot] == nullptr)
+      continue;
+    for (int width : s.widths)
+    {
+      for (int height : {4, 8, 12, 16, 24, 32, 64})
+      {
+        for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+        {
+          for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+          {
+            int lo = 0, hi = 0;
+            sampleRange(bitDepth, lo, hi);
+            fillSamples(org, pattern, lo, hi, false, rng);
+            fillSamples(cand, pattern, lo, hi, true, rng);
+            for (int subShift = 0; subShift <= (s.subsampled ? 2 : 0); subShift++)
+            {
+              DtParam p;
+              p.pOrgBlk = org.data();
+              p.pCandBlk = cand.data();
+              p.iOrgStride = STRIDE;
+              p.iCandStride = STRIDE;
+              p.iCols = width;
+              p.iRows = height;
+              p.iBitDepth = bitDepth;
+              p.iSubShift = subShift;
+              const uint64_t simd = table.distortion.kernels[s.slot](&p);
+              const uint64_t reference = plain.distortion.kernels[s.slot](&p);
+              compareValues(c, std::string(s.name) + " slot " + std::to_string(s.slot), simd, reference,
+                            [&]
+                            {
+                              std::printf("  block %dx%d, bit depth %d, sub-shift %d\n", width, height, bitDepth,
+                                          subShift);
+                              printBlock("org", org.data(), width, height, STRIDE);
+                              printBlock("cand", cand.data(), width, height, STRIDE);
+                            });
+            }
+          }
+        }
+      }
+    }
+  }
+  // The tiles on their own.
+  for (int size : {4, 8})
+  {
+    const DistortionKernels::TileCost tile = size == 4 ? table.distortion.hadamard4x4 : table.distortion.hadamard8x8;
+    const DistortionKernels::TileCost reference =
+        size == 4 ? plain.distortion.hadamard4x4 : plain.distortion.hadamard8x8;
+    for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+    {
+      for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+      {
+        for (int trial = 0; trial < 20; trial++)
+        {
+          int lo = 0, hi = 0;
+          sampleRange(bitDepth, lo, hi);
+          fillSamples(org, pattern, lo, hi, false, rng);
+          fillSamples(cand, pattern, lo, hi, true, rng);
+          compareValues(c, "Hadamard " + std::to_string(size) + "x" + std::to_string(size),
+                        tile(org.data(), cand.data(), STRIDE, STRIDE, 1),
+                        reference(org.data(), cand.data(), STRIDE, STRIDE, 1),
+                        [&]
+                        {
+                          std::printf("  bit depth %d\n", bitDepth);
+                          printBlock("org", org.data(), size, size, STRIDE);
+                          printBlock("cand", cand.data(), size, size, STRIDE);
+                        });
+        }
+      }
+    }
+  }
+}
+
+// ---- transforms -------------------------------------------------------------------------------
+
+void fillValues(std::vector<int32_t>& v, int pattern, int64_t m, std::mt19937& rng)
+{
+  std::uniform_int_distribution<int64_t> any(-m, m);
+  std::bernoulli_distribution coin(0.5);
+  for (size_t i = 0; i < v.size(); i++)
+  {
+    switch (pattern)
+    {
+    case PATTERN_RANDOM: v[i] = int32_t(any(rng)); break;
+    case PATTERN_MAX_MIN: v[i] = int32_t(i % 2 == 0 ? m : -m); break;
+    case PATTERN_CHECKER: v[i] = int32_t(((i + i / 32) % 2 == 0) ? m : -m); break;
+    default: v[i] = int32_t(coin(rng) ? m : -m); break;
+    }
+  }
+}
+
+const char* transformName(int k)
+{
+  static const char* names[] = {"DST4", "DCT4", "DCT8", "DCT16", "DCT32"};
+  return names[k];
+}
+
+void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  // The 1-D 32-bit kernels at the largest inputs their bound allows.
+  for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
+  {
+    const int n = k == 0 ? 4 : 4 << (k - 1);
+    for (int line : {4, 8, 16, 32})
+    {
+      if (k == 0 && line != 4)
+        continue;
+      for (int shift : {0, 1, 5, 7, 12})
+      {
+        const int64_t bound = (INT32_MAX - (shift > 0 ? int64_t(1) << (shift - 1) : 0)) / (int64_t(n) * 90);
+        for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+        {
+          std::vector<int32_t> src(static_cast<size_t>(n * line));
+          fillValues(src, pattern, bound, rng);
+          Guarded<int32_t> a(src.size()), b(src.size());
+          table.transform.forwardNarrow[k](src.data(), a.out(), shift, line);
+          plain.transform.forward[k](src.data(), b.out(), shift, line);
+          const auto inputs = [&]
+          {
+            std::printf("  line %d, shift %d\n", line, shift);
+            printBlock("src", src.data(), n, line, n);
+          };
+          compareOutputs(c, std::string("forward ") + transformName(k), a, b, line, n, line, inputs);
+          Guarded<int32_t> d(src.size()), e(src.size());
+          table.transform.inverseNarrow[k](src.data(), d.out(), shift, line, -32768 * 2, 32767 * 2);
+          plain.transform.inverse[k](src.data(), e.out(), shift, line, -32768 * 2, 32767 * 2);
+          compareOutputs(c, std::string("inverse ") + transformName(k), d, e, n, line, n, inputs);
+        }
+      }
+    }
+  }
+  // The 2-D drivers, which pick the 32-bit kernels only where their bound holds.
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    for (bool extended : {false, true})
+    {
+      const int range = extended ? std::max(15, bitDepth + 6) : 15;
+      for (int w : {4, 8, 16, 32})
+      {
+        for (int h : {4, 8, 16, 32})
+        {
+          for (bool dst : {false, true})
+          {
+            if (dst && (w != 4 || h != 4))
+              continue;
+            for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+            {
+              std::vector<int32_t> residual(static_cast<size_t>(w * h));
+              fillValues(residual, pattern, std::min<int64_t>((int64_t(1) << bitDepth) - 1, 32767), rng);
+              Guarded<int32_t> a(residual.size()), b(residual.size());
+              forwardTransform2D(table, bitDepth, residual.data(), a.out(), w, h, dst, range);
+              forwardTransform2D(plain, bitDepth, residual.data(), b.out(), w, h, dst, range);
+              const std::string name = std::string(dst ? "DST" : "DCT") + " 2-D, bit depth " +
+                                       std::to_string(bitDepth) + (extended ? " extended" : "");
+              compareOutputs(c, "forward " + name, a, b, w, h, w,
+                             [&] { printBlock("residual", residual.data(), w, h, w); });
+              std::vector<int32_t> coeff(static_cast<size_t>(w * h));
+              fillValues(coeff, pattern, (int64_t(1) << range) - 1, rng);
+              Guarded<int32_t> d(coeff.size()), e(coeff.size());
+              inverseTransform2D(table, bitDepth, coeff.data(), d.out(), w, h, dst, range);
+              inverseTransform2D(plain, bitDepth, coeff.data(), e.out(), w, h, dst, range);
+              compareOutputs(c, "inverse " + name, d, e, w, h, w, [&] { printBlock("coeff", coeff.data(), w, h, w); });
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- quantisation -----------------------------------------------------------------------------
+
+void checkQuant(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  for (int count : {0, 1, 3, 4, 7, 16, 64, 255, 256, 1024})
+  {
+    for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+    {
+      std::vector<int32_t> v(static_cast<size_t>(count));
+      fillValues(v, pattern, INT32_MAX, rng);
+      if (count > 2)
+        v[size_t(count / 2)] = INT32_MIN;
+      compareValues(c, "largest magnitude of " + std::to_string(count), table.quant.largestMagnitude(v.data(), count),
+                    plain.quant.largestMagnitude(v.data(), count), [] {});
+    }
+  }
+  // Flat dequantisation wherever the encoder uses the 32-bit kernel.
+  for (int range = 15; range <= 22; range++)
+  {
+    for (int rem = 0; rem < 6; rem++)
+    {
+      for (int rightShift = -8; rightShift <= 12; rightShift++)
+      {
+        const int32_t factor = g_aiDequantScale[rem];
+        if (((int64_t(factor) << range) << std::max(0, -rightShift)) >= (int64_t(1) << 30))
+          continue;
+        for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+        {
+          const int count = 1024 - 3;
+          std::vector<int32_t> levels(static_cast<size_t>(count));
+          fillValues(levels, pattern, pattern == PATTERN_RANDOM ? (int64_t(1) << range) + 5 : INT32_MAX, rng);
+          Guarded<int32_t> a{size_t(count)}, b{size_t(count)};
+          table.quant.dequantiseNarrow(levels.data(), a.out(), uint32_t(count), nullptr, factor, rightShift, range);
+          plain.quant.dequantise(levels.data(), b.out(), uint32_t(count), nullptr, factor, rightShift, range);
+          compareOutputs(c, "dequantise", a, b, 32, count / 32 + 1, 32,
+                         [&]
+                         {
+                           std::printf("  range %d, factor %d, right shift %d\n", range, factor, rightShift);
+                           printBlock("levels", levels.data(), 32, 4, 32);
+                         });
+        }
+      }
+    }
+  }
+}
+
+// ---- residual, reconstruction and intra rows --------------------------------------------------
+
+void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  constexpr int STRIDE = 72;
+  std::vector<Sample> a(STRIDE * 64 + 64), b(STRIDE * 64 + 64);
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    int lo = 0, hi = 0;
+    sampleRange(bitDepth, lo, hi);
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int width : {1, 2, 3, 4, 5, 8, 12, 16, 20, 32, 64})
+    {
+      for (int height : {1, 4, 7, 32, 64})
+      {
+        for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+        {
+          fillSamples(a, pattern, lo, hi, false, rng);
+          fillSamples(b, pattern, bitDepth == 16 ? lo : -hi, hi, true, rng);
+          const auto inputs = [&]
+          {
+            std::printf("  bit depth %d\n", bitDepth);
+            printBlock("first", a.data(), width, height, STRIDE);
+            printBlock("second", b.data(), width, height, STRIDE);
+          };
+          Guarded<Sample> x(size_t(STRIDE * height)), y(size_t(STRIDE * height));
+          table.residual.subtract(a.data(), STRIDE, b.data(), STRIDE, x.out(), STRIDE, width, height);
+          plain.residual.subtract(a.data(), STRIDE, b.data(), STRIDE, y.out(), STRIDE, width, height);
+          compareOutputs(c, "subtract", x, y, width, height, STRIDE, inputs);
+          Guarded<Sample> u(size_t(STRIDE * height)), v(size_t(STRIDE * height));
+          table.residual.addClip(a.data(), STRIDE, b.data(), STRIDE, u.out(), STRIDE, width, height, maxValue);
+          plain.residual.addClip(a.data(), STRIDE, b.data(), STRIDE, v.out(), STRIDE, width, height, maxValue);
+          compareOutputs(c, "add and clip", u, v, width, height, STRIDE, inputs);
+          Guarded<int32_t> wide{size_t(width * height)}, widePlain{size_t(width * height)};
+          table.transform.widen(a.data(), STRIDE, wide.out(), width, height);
+          plain.transform.widen(a.data(), STRIDE, widePlain.out(), width, height);
+          compareOutputs(c, "widen", wide, widePlain, width, height, width, inputs);
+          std::vector<int32_t> values(size_t(width * height));
+          fillValues(values, pattern, INT32_MAX, rng);
+          Guarded<Sample> n(size_t(STRIDE * height)), m(size_t(STRIDE * height));
+          table.transform.narrow(values.data(), n.out(), STRIDE, width, height);
+          plain.transform.narrow(values.data(), m.out(), STRIDE, width, height);
+          compareOutputs(c, "narrow", n, m, width, height, STRIDE,
+                         [&] { printBlock("block", values.data(), width, height, width); });
+        }
+      }
+    }
+  }
+  // Angular blocks of every angle, size and bit depth, and transpositions.
+  constexpr int OUT = 64;
+  std::vector<Sample> mainBuffer(3 * 64 + 2);
+  const Sample* mainRef = mainBuffer.data() + 64;
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    int lo = 0, hi = 0;
+    sampleRange(bitDepth, lo, hi);
+    for (int size : {4, 8, 16, 32})
+    {
+      for (int angle : {-32, -26, -21, -17, -13, -9, -5, -2, 2, 5, 9, 13, 17, 21, 26, 32})
+      {
+        fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
+        for (int columns : {size, size == 4 ? 8 : size / 2})
+        {
+          Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
+          table.intra.angularBlock(mainRef, x.out(), OUT, columns, size, angle);
+          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, size, angle);
+          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT,
+                         [&]
+                         {
+                           std::printf("  bit depth %d\n", bitDepth);
+                           printBlock("main reference from -size", mainRef - size, 3 * size + 1, 1, 0);
+                         });
+        }
+      }
+    }
+    for (int width : {1, 3, 4, 8, 12, 16, 32})
+    {
+      for (int height : {2, 4, 8, 16, 32})
+      {
+        fillSamples(a, PATTERN_RANDOM, lo, hi, false, rng);
+        Guarded<Sample> x{size_t(STRIDE * height)}, y{size_t(STRIDE * height)};
+        table.intra.transpose(a.data(), STRIDE, x.out(), STRIDE, width, height);
+        plain.intra.transpose(a.data(), STRIDE, y.out(), STRIDE, width, height);
+        compareOutputs(c, "transpose", x, y, width, height, STRIDE,
+                       [&] { printBlock("source", a.data(), height, width, STRIDE); });
+      }
+    }
+  }
+}
+
+// ---- bench ------------------------------------------------------------------------------------
+
+double secondsPerCall(const std::function<void()>& call)
+{
+  using Clock = std::chrono::steady_clock;
+  int calls = 16;
+  for (;;)
+  {
+    const auto start = Clock::now();
+    for (int k = 0; k < calls; k++)
+      call();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds > 0.05)
+      return seconds / calls;
+    calls *= 4;
+  }
+}
+
+void bench(const std::vector<CpuLevel>& levels)
+{
+  std::mt19937 rng(1);
+  constexpr int STRIDE = 64;
+  std::vector<Sample> org(STRIDE * 64), cand(STRIDE * 64), out(STRIDE * 64);
+  fillSamples(org, PATTERN_RANDOM, 0, 255, false, rng);
+  fillSamples(cand, PATTERN_RANDOM, 0, 255, true, rng);
+  std::vector<int32_t> block(32 * 32), coeff(32 * 32);
+  fillValues(block, PATTERN_RANDOM, 255, rng);
+
+  struct Case
+  {
+    std::string name;
+    std::function<void(const TComKernelTable&)> run;
+  };
+  std::vector<Case> cases;
+  for (int size : {4, 8, 16, 32, 64})
+  {
+    for (const auto& [kind, label] : {std::pair{DIST_HADS, "Hadamard"}, {DIST_SAD, "SAD"}, {DIST_SSE, "SSE"}})
+    {
+      cases.push_back({std::string(label) + " " + std::to_string(size) + "x" + std::to_string(size),
+                       [&, size, kind = kind](const TComKernelTable& t)
+                       {
+                         DtParam p;
+                         p.pOrgBlk = org.data();
+                         p.pCandBlk = cand.data();
+                         p.iOrgStride = p.iCandStride = STRIDE;
+                         p.iCols = p.iRows = size;
+                         volatile Distortion d = t.distortion.kernels[distortionSlotForWidth(kind, size)](&p);
+                         (void)d;
+                       }});
+    }
+  }
+  for (int size : {4, 8, 16, 32})
+  {
+    cases.push_back({"forward DCT " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { forwardTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15); }});
+    cases.push_back({"inverse DCT " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { inverseTransform2D(t, 8, block.data(), coeff.data(), size, size, false, 15); }});
+  }
+  cases.push_back({"forward DST 4x4", [&](const TComKernelTable& t)
+                   { forwardTransform2D(t, 8, block.data(), coeff.data(), 4, 4, true, 15); }});
+  cases.push_back({"dequantise 32x32", [&](const TComKernelTable& t)
+                   { t.quant.dequantiseNarrow(block.data(), coeff.data(), 1024, nullptr, 51, 3, 15); }});
+  cases.push_back({"largest magnitude 32x32", [&](const TComKernelTable& t)
+                   {
+                     volatile uint32_t m = t.quant.largestMagnitude(block.data(), 1024);
+                     (void)m;
+                   }});
+  for (int size : {8, 32})
+  {
+    cases.push_back(
+        {"subtract " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t)
+         { t.residual.subtract(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size); }});
+    cases.push_back(
+        {"add and clip " + std::to_string(size) + "x" + std::to_string(size), [&, size](const TComKernelTable& t)
+         { t.residual.addClip(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size, 255); }});
+    cases.push_back({"angular block " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { t.intra.angularBlock(org.data() + 64, out.data(), STRIDE, size, size, -13); }});
+    cases.push_back({"transpose " + std::to_string(size) + "x" + std::to_string(size),
+                     [&, size](const TComKernelTable& t)
+                     { t.intra.transpose(org.data(), STRIDE, out.data(), STRIDE, size, size); }});
+  }
+
+  std::printf("%-26s", "ns per call");
+  for (CpuLevel level : levels)
+    std::printf(" %10s", cpuLevelName(level));
+  std::printf("   speed-up of the best\n");
+  for (const Case& k : cases)
+  {
+    std::printf("%-26s", k.name.c_str());
+    double plainTime = 0;
+    double bestTime = 0;
+    for (CpuLevel level : levels)
+    {
+      TComKernelTable table;
+      fillKernelTable(table, level);
+      const double t = secondsPerCall([&] { k.run(table); });
+      if (level == CpuLevel::PLAIN)
+        plainTime = t;
+      bestTime = t;
+      std::printf(" %10.1f", t * 1e9);
+    }
+    std::printf("   %.2fx\n", plainTime / bestTime);
+  }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const bool benchMode = argc > 1 && std::strcmp(argv[1], "--bench") == 0;
+  const CpuLevel detected = detectCpuLevel();
+  std::vector<CpuLevel> available;
+  for (int k = 0; k < CPU_LEVEL_COUNT; k++)
+  {
+    const CpuLevel level = CpuLevel(k);
+    if (int(level) <= int(detected))
+      available.push_back(level);
+    else
+      std::printf("%s: not available on this CPU\n", cpuLevelName(level));
+  }
+  if (benchMode)
+  {
+    bench(available);
+    return 0;
+  }
+
+  TComKernelTable plain;
+  fillKernelTable(plain, CpuLevel::PLAIN);
+  Checker total;
+  for (CpuLevel level : available)
+  {
+    Checker c;
+    c.level = cpuLevelName(level);
+    TComKernelTable table;
+    fillKernelTable(table, level);
+    std::mt19937 rng(20261229u + unsigned(level));
+    checkDistortion(c, table, plain, rng);
+    checkTransforms(c, table, plain, rng);
+    checkQuant(c, table, plain, rng);
+    checkSampleLoops(c, table, plain, rng);
+    // Families without SIMD versions yet must hold the plain entries at every level.
+    const bool plainOnly = table.interpolation.horizontal == plain.interpolation.horizontal &&
+                           table.interpolation.vertical == plain.interpolation.vertical &&
+                           table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
+                           table.deblock.filterChromaLine == plain.deblock.filterChromaLine &&
+                           table.sao.applyOffsets == plain.sao.applyOffsets;
+    compareValues(c, "plain-only families (interpolation, deblocking, SAO)", plainOnly, true, [] {});
+    std::printf("%s: %d checks passed, %d failed\n", c.level.c_str(), c.passed, c.failed);
+    total.passed += c.passed;
+    total.failed += c.failed;
+  }
+  std::printf("%d passed, %d failed\n", total.passed, total.failed);
+  return total.failed == 0 ? 0 : 1;
+}
