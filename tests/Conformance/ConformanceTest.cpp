@@ -30,6 +30,9 @@ struct Variant
   const char* name;
   std::vector<std::string> options;
   const char* pixelFormat; // of the reconstruction, for ffmpeg's output
+  // ffmpeg does not implement high-precision weighted-prediction offsets: libde265 alone
+  // decodes these rows and checks their hashes.
+  bool highPrecisionOffsets = false;
 };
 
 // A 4:2:0 8-bit source, cropped to width x height from its top-left corner when smaller.
@@ -41,6 +44,7 @@ struct Sequence
   int width;
   int height;
   int frames;
+  const char* fadeGain = nullptr; // faded by scripts/make-fade --gain FIRST:LAST after cropping
 };
 
 const Sequence SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 2},
@@ -188,6 +192,49 @@ const Variant LOW_DELAY_VARIANTS[] = {
     {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
 };
 
+// Weighted prediction on a fade to black (gain 1.0 to 0.3, made from cup by scripts/make-fade)
+// and on sequences without one. The 208x120 crop with nine references reaches the limit of 24
+// weight flags per slice. libde265 keeps weighting offsets in 8 bits: the high-precision rows
+// code a gentler fade whose offsets fit.
+const Sequence WEIGHTED_PREDICTION_SEQUENCES[] = {
+    {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5, "1:0.3"},
+    {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 5},
+    {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 208, 120, 12, "1:0.3"},
+    {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5},
+    {"meadow_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5, "1:0.85"},
+    {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9, "1:0.3"}};
+
+std::vector<std::string> withWeightedPrediction(std::vector<std::string> options)
+{
+  options.insert(options.begin(), {"--WeightedPredP=1", "--WeightedPredB=1"});
+  return options;
+}
+
+const Variant WEIGHTED_PREDICTION_VARIANTS[] = {
+    {"wpSad", withWeightedPrediction({"--WeightedPredMethod=0"}), "yuv420p"},
+    {"wpPerComponent", withWeightedPrediction({"--WeightedPredMethod=1"}), "yuv420p"},
+    {"wpHistogram", withWeightedPrediction({"--WeightedPredMethod=2"}), "yuv420p"},
+    {"wpHistogramClip", withWeightedPrediction({"--WeightedPredMethod=3"}), "yuv420p"},
+    {"wpHistogramExtended", withWeightedPrediction({"--WeightedPredMethod=4"}), "yuv420p"},
+    {"wpMain10", withWeightedPrediction({"--InternalBitDepth=10", "--Profile=main10"}), "yuv420p10le"},
+    {"wpMain12", withWeightedPrediction({"--InternalBitDepth=12", "--Profile=main12"}), "yuv420p12le"},
+    {"wpMain12HighPrecision",
+     withWeightedPrediction({"--InternalBitDepth=10", "--Profile=main12", "--HighPrecisionPredictionWeighting=1"}),
+     "yuv420p10le", true},
+    {"wpRext400", withWeightedPrediction({"--ChromaFormatIDC=400", "--Profile=main-RExt"}), "gray"},
+    {"wpRext444", withWeightedPrediction({"--ChromaFormatIDC=444", "--Profile=main-RExt"}), "yuv444p"},
+    {"wp444Bit10HighPrecision",
+     withWeightedPrediction({"--ChromaFormatIDC=444", "--InternalBitDepth=10", "--Profile=main_444_10",
+                             "--HighPrecisionPredictionWeighting=1", "--WeightedPredMethod=4"}),
+     "yuv444p10le", true},
+    {"wpSlicesByCtus", withWeightedPrediction({"--SliceMode=1", "--SliceArgument=3"}), "yuv420p"},
+    {"wpWavefronts", withWeightedPrediction({"--WaveFrontSynchro=1", "--WeightedPredMethod=2"}), "yuv420p"},
+};
+
+const Variant WEIGHTED_PREDICTION_MANY_REFERENCES = {
+    "wpNineReferences",
+    withWeightedPrediction({"--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 9 9 -1 -2 -3 -4 -5 -6 -7 -8 -9 0"}),
+    "yuv420p"};
 // B pictures: low delay (cfg/encoder_lowdelay_B.cfg) and random access with the hierarchical
 // GOP of 8 (cfg/encoder_randomaccess.cfg), on the whole sequences. The random-access variants
 // code 9 pictures (two groups after the first picture), the last variants 11 (a short last GOP).
@@ -314,6 +361,37 @@ std::vector<Case> lowDelayCases()
   return cases;
 }
 
+std::vector<Case> weightedPredictionCases()
+{
+  // Every variant on the fade once without the shortcut (QP 22) and once with it (QP 37); two
+  // of them also on sequences without a fade, where the analysis mostly keeps weighting off.
+  const char* cfg = "encoder_lowdelay_P.cfg";
+  std::vector<Case> cases;
+  for (bool shortcut : {false, true})
+    for (const Variant& v : WEIGHTED_PREDICTION_VARIANTS)
+      cases.push_back({&v, &WEIGHTED_PREDICTION_SEQUENCES[v.highPrecisionOffsets ? 4 : 0], shortcut ? 37 : 22,
+                       shortcut, cfg});
+  for (bool shortcut : {false, true})
+    for (size_t v : {0, 4})
+      for (size_t sequence : {1, 3})
+        cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[sequence],
+                         shortcut ? 37 : 22, shortcut, cfg});
+  cases.push_back({&WEIGHTED_PREDICTION_MANY_REFERENCES, &WEIGHTED_PREDICTION_SEQUENCES[2], 32, false, cfg});
+  // B slices: weighted bi-prediction in random access and low-delay B, on the fade and without one.
+  for (bool shortcut : {false, true})
+  {
+    const int qp = shortcut ? 37 : 22;
+    for (size_t v : {0, 4, 5, 9})
+      cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[5], qp, shortcut,
+                       "encoder_randomaccess.cfg"});
+    for (size_t v : {0, 1})
+      cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[5], qp, shortcut,
+                       "encoder_lowdelay_B.cfg"});
+    cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[0], &B_SEQUENCES[3], qp, shortcut, "encoder_randomaccess.cfg"});
+  }
+  return cases;
+}
+
 std::vector<Case> bPictureCases()
 {
   // The plain rows at both QPs; each variant once without the shortcut (QP 22) and once with it
@@ -360,12 +438,22 @@ std::string caseName(const Case& c)
                                 : configuration == "encoder_randomaccess.cfg" ? "randomAccess_"
                                                                               : "";
   return structure + std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
-         std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
+         (c.sequence->fadeGain != nullptr ? "Fade" : "") + std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
 }
 
 void PrintTo(const Case& c, std::ostream* os)
 {
   *os << caseName(c);
+}
+
+// libde265-dec265 decodes the stream to exactly the reconstruction and verifies its picture hashes.
+void expectLibde265Reproduces(const std::string& stream, const std::string& reconstructionFile)
+{
+  ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-c", "-o", "dec265.yuv", stream}, "/dev/null", "dec265.log"))
+      << "dec265 rejects the stream or a picture hash: " << readWholeFile("dec265.log");
+  const std::string reconstruction = readWholeFile(reconstructionFile);
+  ASSERT_FALSE(reconstruction.empty());
+  EXPECT_TRUE(readWholeFile("dec265.yuv") == reconstruction) << "dec265 output differs from the reconstruction";
 }
 
 class ConformanceTest : public testing::TestWithParam<Case>
@@ -389,7 +477,15 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "all.yuv"));
   const size_t sourcePictureBytes = size_t(c.sequence->sourceWidth) * c.sequence->sourceHeight * 3 / 2;
   std::filesystem::resize_file("all.yuv", sourcePictureBytes * c.sequence->frames);
-  cropPictures("all.yuv", *c.sequence, "input.yuv");
+  const bool fade = c.sequence->fadeGain != nullptr;
+  cropPictures("all.yuv", *c.sequence, fade ? "unfaded.yuv" : "input.yuv");
+  if (fade)
+  {
+    ASSERT_TRUE(runChildProcess({(sourceDir() / "scripts" / "make-fade").string(), "unfaded.yuv",
+                                 std::to_string(c.sequence->width), std::to_string(c.sequence->height),
+                                 std::to_string(c.sequence->frames), "input.yuv",
+                                 std::string("--gain=") + c.sequence->fadeGain}));
+  }
   writeScalingListFile("scaling.txt");
 
   std::vector<std::string> args = kestrun_test::intraEncodeArgs("input.yuv", c.sequence->width, c.sequence->height,
@@ -404,12 +500,17 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
   const kestrun_test::ProcessResult run = runKestrun(args, work.path());
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
-  kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
+  if (c.variant->highPrecisionOffsets)
+    expectLibde265Reproduces("out.265", "rec.yuv");
+  else
+    kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
 }
 
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(WeightedPrediction, ConformanceTest, testing::ValuesIn(weightedPredictionCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 INSTANTIATE_TEST_SUITE_P(BPictures, ConformanceTest, testing::ValuesIn(bPictureCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });

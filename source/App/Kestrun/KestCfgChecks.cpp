@@ -113,15 +113,21 @@ bool usesInterCoding(const KestCfg& cfg)
   return cfg.m_iIntraPeriod != 1 && interEntries;
 }
 
-bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
+bool checkWeightedPrediction(const KestCfg& cfg)
 {
-  bool refused = false;
-  const auto refuse = [&refused](bool used, const std::string& feature)
-  { refused |= reportCheckFailure(used, feature + " is not available yet"); };
-
-  refuse(cfg.m_bWeightedPredP, "WeightedPredP");
-  refuse(cfg.m_bWeightedPredB, "WeightedPredB");
-  return refused;
+  if (!cfg.m_bWeightedPredP && !cfg.m_bWeightedPredB)
+  {
+    return false;
+  }
+  // A slice ended by its byte count would have to be decided again after its weights are coded.
+  bool failed = false;
+  failed |= reportCheckFailure(cfg.m_sliceMode == FIXED_NUMBER_OF_BYTES,
+                               "Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceMode 2 "
+                               "(slices limited by a number of bytes)");
+  failed |= reportCheckFailure(cfg.m_sliceSegmentMode == FIXED_NUMBER_OF_BYTES,
+                               "Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with "
+                               "SliceSegmentMode 2 (slice segments limited by a number of bytes)");
+  return failed;
 }
 
 bool checkInterCodingClaims(const KestCfg& cfg)
@@ -544,7 +550,7 @@ void KestCfg::checkParameters()
   check(m_bSEITimeCodeEnabled && m_iSEITimeCodeNumClockTs < 1,
         "SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on");
 
-  failed |= checkFeaturesNotYetAvailable(*this);
+  failed |= checkWeightedPrediction(*this);
   failed |= checkInterCodingClaims(*this);
 
   if (failed)

@@ -36,9 +36,9 @@ void printWarningBox(std::initializer_list<const char*> lines);
 // (MaxCUSize >> (MaxPartitionDepth - 2)) must hold four partition units along each side.
 bool ampFitsPartitionUnits(uint32_t maxCuSize, uint32_t maxPartitionDepth, uint32_t maxTotalCuDepth);
 
-// Refuses, with one "Error: " line each, the settings whose coding is not built yet; true when
-// one was refused. Each feature leaves this list when its coding lands.
-bool checkFeaturesNotYetAvailable(const KestCfg& cfg);
+// Refuses, with one "Error: " line each, weighted prediction together with settings it cannot be
+// coded with; true when one was refused.
+bool checkWeightedPrediction(const KestCfg& cfg);
 
 // The GOP has P or B entries that are used (IntraPeriod other than 1).
 bool usesInterCoding(const KestCfg& cfg);

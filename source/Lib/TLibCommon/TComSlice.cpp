@@ -87,6 +87,8 @@ void TComSlice::copySliceHeaderFrom(const TComSlice* pSrc)
                 m_weightPredTable[list][refIdx]);
     }
   }
+  m_applyWeightedPred = pSrc->m_applyWeightedPred;
+  m_applyWeightedBiPred = pSrc->m_applyWeightedBiPred;
   std::copy(std::begin(pSrc->m_saoEnabledFlag), std::end(pSrc->m_saoEnabledFlag), m_saoEnabledFlag);
   m_cabacInitFlag = pSrc->m_cabacInitFlag;
   m_bLMvdL1Zero = pSrc->m_bLMvdL1Zero;

@@ -171,6 +171,13 @@ public:
   // Derives w, o, shift and round of every record from the coded values.
   void prepareWeightedPrediction(const TComSPS* sps);
 
+  // Weighted prediction in use by a P slice / weighted bi-prediction by a B slice: the PPS
+  // allows it and the analysis kept a weight or an offset.
+  bool getApplyWeightedPred() const { return m_applyWeightedPred; }
+  void setApplyWeightedPred(bool flag) { m_applyWeightedPred = flag; }
+  bool getApplyWeightedBiPred() const { return m_applyWeightedBiPred; }
+  void setApplyWeightedBiPred(bool flag) { m_applyWeightedBiPred = flag; }
+
   TComWpAcDcParam* getWpAcDcParam() { return m_weightACDCParam; }
   const TComWpAcDcParam* getWpAcDcParam() const { return m_weightACDCParam; }
   void clearWpAcDcParam();
@@ -288,6 +295,8 @@ private:
   uint32_t m_sliceBits = 0;
   uint32_t m_sliceSegmentBits = 0;
   bool m_bFinalized = false;
+  bool m_applyWeightedPred = false;
+  bool m_applyWeightedBiPred = false;
   TComWpParam m_weightPredTable[NUM_REF_PIC_LIST_01][MAX_NUM_REF][MAX_NUM_COMPONENT];
   TComWpAcDcParam m_weightACDCParam[MAX_NUM_COMPONENT];
   std::vector<uint32_t> m_substreamSizes;

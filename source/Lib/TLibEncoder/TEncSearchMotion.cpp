@@ -5,7 +5,6 @@
 
 #include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComDataCU.h"
-#include "TLibCommon/TComPPS.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRdCost.h"
@@ -586,9 +585,8 @@ void TEncSearch::xSetDistortionWeights(TComDataCU* pcCU, int iRefIdx, RefPicList
     return;
   }
   const TComSlice& slice = *pcCU->getSlice();
-  const TComPPS& pps = *slice.getPPS();
-  const bool weighted =
-      (slice.getSliceType() == P_SLICE && pps.getUseWP()) || (slice.getSliceType() == B_SLICE && pps.getWPBiPred());
+  const bool weighted = (slice.getSliceType() == P_SLICE && slice.getApplyWeightedPred()) ||
+                        (slice.getSliceType() == B_SLICE && slice.getApplyWeightedBiPred());
   if (!weighted)
   {
     return;

@@ -197,9 +197,21 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
   TComBitCounter bitCounter;
   m_cuEncoder->setFastDeltaQp(fastDeltaQp);
 
-  // Weighted prediction is refused by the configuration checks: no analysis runs here.
   const TComPPS& pps = *slice->getPPS();
-  TCOM_ASSERT(!pps.getUseWP() && !pps.getWPBiPred());
+  if (pps.getUseWP() || pps.getWPBiPred())
+  {
+    // Every picture keeps its statistics: later pictures weight it as a reference.
+    computeAcDcOfSlice(slice);
+  }
+  if ((slice->isInterP() && pps.getUseWP()) || (slice->isInterB() && pps.getWPBiPred()))
+  {
+    // The configuration checks refuse slices ended by a byte count with weighted prediction.
+    TCOM_ASSERT(slice->getSliceMode() != FIXED_NUMBER_OF_BYTES &&
+                slice->getSliceSegmentMode() != FIXED_NUMBER_OF_BYTES);
+    estimateWpParams(slice, m_encCfg->getWeightedPredictionMethod());
+    slice->prepareWeightedPrediction(slice->getSPS());
+    commitWpToSlice(slice);
+  }
 
   if (m_encCfg->getAdaptiveQpSelection() && !slice->getDependentSliceSegmentFlag())
   {

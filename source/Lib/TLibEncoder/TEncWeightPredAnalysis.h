@@ -1,8 +1,43 @@
-// Base of the slice encoder for the explicit weighted-prediction analysis. This encoder does not
-// estimate weights yet (the configuration checks refuse weighted prediction), so the base holds
-// no state and the slice encoder never calls into it.
+// Explicit weighted-prediction analysis of a P or B slice: estimates a weight and an offset per
+// reference and component from the source statistics of the picture and of its references,
+// keeps the weighting only where it lowers the mismatch, and puts the table into the slice.
 #pragma once
+
+#include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComWpParam.h"
+#include "TLibCommon/TypeDef.h"
+#include "TLibEncoder/TEncCfgTypes.h"
+
+class TComSlice;
 
 class WeightPredAnalysis
 {
+public:
+  // Most weight flags one slice may switch on (H.265 7.4.7.3): a luma flag counts 1, a chroma
+  // flag 2.
+  static constexpr int MAX_SIGNALLED_WEIGHT_FLAGS = 24;
+
+  WeightPredAnalysis();
+
+  // AC (sum of absolute deviations from DC) and DC (rounded mean) of every component of the
+  // slice's source picture, kept in the slice for this and later pictures.
+  void computeAcDcOfSlice(TComSlice* slice);
+  // Fills the table for the slice's references with the given method and copies it into the
+  // slice. Afterwards at most MAX_SIGNALLED_WEIGHT_FLAGS flags are on: the flags are kept in the
+  // order reference index 0, 1, ...; within an index list 0 before list 1; within a reference
+  // luma before chroma; a flag that no longer fits is switched off.
+  void estimateWpParams(TComSlice* slice, WeightedPredictionMethod method);
+  // Switches the slice's weighting flags on when any record is present; otherwise resets the
+  // table and copies it into the slice with both flags off.
+  void commitWpToSlice(TComSlice* slice);
+
+private:
+  // False when a weight at this denominator cannot be coded.
+  bool xDeriveWpFromAcDc(const TComSlice& slice, int log2Denom);
+  void xSelectWpBySad(const TComSlice& slice, int log2Denom);
+  void xSelectWpByHistogram(const TComSlice& slice, int log2Denom, bool extension, bool clip, bool histogram);
+  void xLimitSignalledFlags(const TComSlice& slice);
+  void xCopyTableInto(TComSlice* slice) const;
+
+  TComWpParam m_wp[NUM_REF_PIC_LIST_01][MAX_NUM_REF][MAX_NUM_COMPONENT];
 };

@@ -113,7 +113,6 @@ struct FailureCase
 
 TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
 {
-  const std::string notAvailable = " is not available yet";
   const std::vector<FailureCase> cases = {
       {"two failures of one run, in check order",
        withIntraConfiguration({"--BitstreamFile=", "--FrameRate=0"}),
@@ -170,10 +169,17 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
       {"high tier level 3 has no CPB size",
        withIntraConfiguration({"--RateControl=1", "--RCCpbSaturation=1", "--RCCpbSize=1", "--Tier=high", "--Level=3"}),
        {"Error: RCCpbSize should be smaller than or equal to Max CPB size according to tier and level"}},
-      {"features not built yet",
-       withIntraConfiguration(
-           {"--WeightedPredP=1", "--WeightedPredB=1", "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
-       {"Error: WeightedPredP" + notAvailable, "Error: WeightedPredB" + notAvailable}},
+      {"weighted prediction with slices and slice segments ended by a byte count",
+       withLowDelayPConfiguration({"--WeightedPredP=1", "--SliceMode=2", "--SliceArgument=1500",
+                                   "--SliceSegmentMode=2", "--SliceSegmentArgument=600"}),
+       {"Error: Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceMode 2 (slices limited by "
+        "a number of bytes)",
+        "Error: Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceSegmentMode 2 (slice "
+        "segments limited by a number of bytes)"}},
+      {"weighted bi-prediction alone with slice segments ended by a byte count",
+       withLowDelayPConfiguration({"--WeightedPredB=1", "--SliceSegmentMode=2", "--SliceSegmentArgument=600"}),
+       {"Error: Weighted prediction (WeightedPredP, WeightedPredB) cannot be used with SliceSegmentMode 2 (slice "
+        "segments limited by a number of bytes)"}},
       {"field coding of a larger inter GOP with hierarchical rate control: only the rate control is refused",
        withLowDelayPConfiguration(
            {"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
