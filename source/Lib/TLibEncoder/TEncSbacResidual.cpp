@@ -569,30 +569,37 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
 bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
 {
   // The tables are a function of these inputs alone. Every context set they read is taken whole,
-  // coded flags included (a changed flag only costs a refill).
-  uint8_t source[CoeffBitEstimates::MAX_SOURCE_BYTES];
+  // coded flags included (a changed flag only costs a refill). Each piece is compared where it
+  // is kept, and from the first difference on copied there instead.
   const int32_t sizes[3] = {width, height, int32_t(chType)};
-  int length = 0;
-  const auto append = [&](const void* data, size_t bytes)
+  const ContextModel3DBuffer* const sets[] = {&m_ctxCbf,          &m_ctxRqtRootCbf,  &m_ctxCodedSubBlockFlag,
+                                              &m_ctxSigCoeffFlag, &m_ctxLastXPrefix, &m_ctxLastYPrefix,
+                                              &m_ctxGreater1Flag, &m_ctxGreater2Flag};
+  int length = int(sizeof(sizes) + sizeof(m_riceStatistics));
+  for (const ContextModel3DBuffer* set : sets)
   {
-    TCOM_ASSERT(length + int(bytes) <= CoeffBitEstimates::MAX_SOURCE_BYTES);
-    std::memcpy(source + length, data, bytes);
-    length += int(bytes);
+    length += int(set->size() * sizeof(ContextModel));
+  }
+  TCOM_ASSERT(length <= CoeffBitEstimates::MAX_SOURCE_BYTES);
+  bool same = est.sourceLength == length;
+  int offset = 0;
+  const auto compareOrCopy = [&](const void* data, size_t bytes)
+  {
+    same = same && std::memcmp(est.source + offset, data, bytes) == 0;
+    if (!same)
+    {
+      std::memcpy(est.source + offset, data, bytes);
+    }
+    offset += int(bytes);
   };
-  append(sizes, sizeof(sizes));
-  append(m_riceStatistics, sizeof(m_riceStatistics));
-  for (const ContextModel3DBuffer* set : {&m_ctxCbf, &m_ctxRqtRootCbf, &m_ctxCodedSubBlockFlag, &m_ctxSigCoeffFlag,
-                                          &m_ctxLastXPrefix, &m_ctxLastYPrefix, &m_ctxGreater1Flag, &m_ctxGreater2Flag})
+  compareOrCopy(sizes, sizeof(sizes));
+  compareOrCopy(m_riceStatistics, sizeof(m_riceStatistics));
+  for (const ContextModel3DBuffer* set : sets)
   {
-    append(set->rowAt(0), set->size() * sizeof(ContextModel));
+    compareOrCopy(set->rowAt(0), set->size() * sizeof(ContextModel));
   }
-  if (est.sourceLength == length && std::memcmp(est.source, source, size_t(length)) == 0)
-  {
-    return true;
-  }
-  std::memcpy(est.source, source, size_t(length));
   est.sourceLength = length;
-  return false;
+  return same;
 }
 
 void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType)
