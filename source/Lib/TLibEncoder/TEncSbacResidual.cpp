@@ -568,18 +568,16 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
 
 bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
 {
-  // The tables are a function of these inputs alone. Every context set they read is taken whole,
-  // coded flags included (a changed flag only costs a refill). Each piece is compared where it
-  // is kept, and from the first difference on copied there instead.
+  // The tables are a function of these inputs alone: the cbf contexts and the context sets from
+  // rqt_root_cbf to the greater-2 flags, which lie next to each other, each taken whole, coded
+  // flags included (a changed flag only costs a refill). Each piece is compared where it is
+  // kept, and from the first difference on copied there instead.
   const int32_t sizes[3] = {width, height, int32_t(chType)};
-  const ContextModel3DBuffer* const sets[] = {&m_ctxCbf,          &m_ctxRqtRootCbf,  &m_ctxCodedSubBlockFlag,
-                                              &m_ctxSigCoeffFlag, &m_ctxLastXPrefix, &m_ctxLastYPrefix,
-                                              &m_ctxGreater1Flag, &m_ctxGreater2Flag};
-  int length = int(sizeof(sizes) + sizeof(m_riceStatistics));
-  for (const ContextModel3DBuffer* set : sets)
-  {
-    length += int(set->size() * sizeof(ContextModel));
-  }
+  const ContextModel* residualFirst = m_ctxRqtRootCbf.rowAt(0);
+  const ContextModel* residualEnd = m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size();
+  const size_t cbfBytes = m_ctxCbf.size() * sizeof(ContextModel);
+  const size_t residualBytes = size_t(residualEnd - residualFirst) * sizeof(ContextModel);
+  const int length = int(sizeof(sizes) + sizeof(m_riceStatistics) + cbfBytes + residualBytes);
   TCOM_ASSERT(length <= CoeffBitEstimates::MAX_SOURCE_BYTES);
   bool same = est.sourceLength == length;
   int offset = 0;
@@ -594,10 +592,8 @@ bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height
   };
   compareOrCopy(sizes, sizeof(sizes));
   compareOrCopy(m_riceStatistics, sizeof(m_riceStatistics));
-  for (const ContextModel3DBuffer* set : sets)
-  {
-    compareOrCopy(set->rowAt(0), set->size() * sizeof(ContextModel));
-  }
+  compareOrCopy(m_ctxCbf.rowAt(0), cbfBytes);
+  compareOrCopy(residualFirst, residualBytes);
   est.sourceLength = length;
   return same;
 }
