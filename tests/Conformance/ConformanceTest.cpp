@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -116,6 +117,77 @@ const Variant VARIANTS[] = {
     {"rext444Bit10", {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--InternalBitDepth=10"}, "yuv444p10le"},
 };
 
+// Low-delay P (cfg/encoder_lowdelay_P.cfg): at least 9 pictures, so that several reference
+// pictures and the temporal candidate are used. The variants code 5 pictures of cup: its last
+// one refers to all four before it.
+const Sequence LOW_DELAY_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9},
+                                        {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 9},
+                                        {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8},
+                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 5},
+                                        {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 12}};
+
+// The random-access structure with P pictures: references on both sides, four temporal layers,
+// non-reference pictures, and a CRA picture at POC 8 whose leading pictures are RASL pictures.
+const Variant HIERARCHICAL_P = {
+    "hierarchicalP",
+    {"--GOPSize=8", "--IntraPeriod=8", "--DecodingRefreshType=1", "--Frame1=P 8 1 0.45 0 0 0 2 4 -8 -10 -12 -16 0",
+     "--Frame2=P 4 2 0.36 0 0 1 2 3 -4 -6 4 0", "--Frame3=P 2 3 0.36 0 0 2 2 4 -2 -4 2 6 0",
+     "--Frame4=P 1 4 0.65 0 0 3 2 4 -1 1 3 7 0", "--Frame5=P 3 4 0.65 0 0 3 2 4 -1 -3 1 5 0",
+     "--Frame6=P 6 3 0.36 0 0 2 2 4 -2 -4 -6 2 0", "--Frame7=P 5 4 0.65 0 0 3 2 4 -1 -5 1 3 0",
+     "--Frame8=P 7 4 0.65 0 0 3 2 4 -1 -3 -7 1 0"},
+    "yuv420p"};
+
+// The configuration searches with the diamond (FastSearch 1), AMP, FEN, TMVP, 5 merge
+// candidates and IntraPeriod -1; the rows change one setting each.
+const Variant LOW_DELAY_VARIANTS[] = {
+    {"plain", {}, "yuv420p"},
+    {"fullSearch", {"--FastSearch=0", "--SearchRange=8"}, "yuv420p"},
+    {"selectiveSearch", {"--FastSearch=2"}, "yuv420p"},
+    {"enhancedDiamond", {"--FastSearch=3"}, "yuv420p"},
+    {"fenOff", {"--FEN=0"}, "yuv420p"},
+    {"sadMotionCost", {"--HadamardME=0"}, "yuv420p"},
+    {"ampOff", {"--AMP=0"}, "yuv420p"},
+    {"tmvpOff", {"--TMVPMode=0"}, "yuv420p"},
+    {"oneMergeCandidate", {"--MaxNumMergeCand=1"}, "yuv420p"},
+    {"parallelMerge", {"--Log2ParallelMergeLevel=4"}, "yuv420p"},
+    {"fastDecisions", {"--ESD=1", "--CFM=1", "--FDM=1", "--ECU=1"}, "yuv420p"},
+    {"adaptiveSearchRange", {"--ASR=1"}, "yuv420p"},
+    {"adaptiveQpSelection", {"--AdaptiveQpSelection=1"}, "yuv420p"},
+    {"craWithoutIntraPeriod", {"--DecodingRefreshType=1"}, "yuv420p"},
+    {"idrEvery8", {"--IntraPeriod=8", "--DecodingRefreshType=2"}, "yuv420p"},
+    // Picture 2 before picture 1: a P slice with a later reference, so not low delay.
+    {"laterReference",
+     {"--GOPSize=2", "--Frame1=P 2 1 0.4 0 0 0 1 1 -2 0", "--Frame2=P 1 2 0.4 0 0 0 2 2 -1 1 0"},
+     "yuv420p"},
+    {"gopDeblockingOffsets",
+     {"--LoopFilterOffsetInPPS=0", "--Frame1=P 1 3 0.4 2 -2 0 4 4 -1 -5 -9 -13 0",
+      "--Frame2=P 2 2 0.4 -1 3 0 4 4 -1 -2 -6 -10 0", "--Frame3=P 3 3 0.4 1 1 0 4 4 -1 -3 -7 -11 0"},
+     "yuv420p"},
+    {"deblockingMetric", {"--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}, "yuv420p"},
+    {"hrdTiming",
+     {"--VuiParametersPresent=1", "--SEIBufferingPeriod=1", "--SEIPictureTiming=1", "--TargetBitrate=1000000",
+      "--RCCpbSize=500000"},
+     "yuv420p"},
+    {"seiPerPicture",
+     {"--SEISOPDescription=1", "--SEIRecoveryPoint=1", "--SEIGradualDecodingRefreshInfo=1",
+      "--SEITemporalLevel0Index=1", "--SEIScalableNesting=1"},
+     "yuv420p"},
+    {"slicesByCtus", {"--SliceMode=1", "--SliceArgument=3"}, "yuv420p"},
+    {"slicesByBytes", {"--SliceMode=2", "--SliceArgument=1500"}, "yuv420p"},
+    {"dependentSegments", {"--SliceSegmentMode=2", "--SliceSegmentArgument=600"}, "yuv420p"},
+    {"tiles2x2", {"--NumTileColumnsMinus1=1", "--NumTileRowsMinus1=1", "--TileUniformSpacing=1"}, "yuv420p"},
+    {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
+    {"pcm", {"--PCMEnabledFlag=1", "--PCMLog2MinSize=3", "--PCMLog2MaxSize=5"}, "yuv420p"},
+    {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
+    {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
+    {"deltaQp", {"--MaxDeltaQP=1", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"rateControlCtu", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=0"}, "yuv420p"},
+    {"main10", {"--InternalBitDepth=10", "--Profile=main10"}, "yuv420p10le"},
+    {"rext400", {"--ChromaFormatIDC=400", "--Profile=main-RExt"}, "gray"},
+    {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
+};
+
 // A scaling-list file with a matrix of its own for every list, DC values included.
 void writeScalingListFile(const std::string& fileName)
 {
@@ -168,6 +240,7 @@ struct Case
   const Sequence* sequence;
   int qp;
   bool shortcut;
+  const char* configuration = "encoder_intra.cfg"; // in cfg/
 };
 
 std::vector<Case> allCases()
@@ -180,6 +253,25 @@ std::vector<Case> allCases()
   for (bool shortcut : {false, true})
     for (int sequence : {1, 2})
       cases.push_back({&VARIANTS[0], &SEQUENCES[sequence], 32, shortcut});
+  return cases;
+}
+
+std::vector<Case> lowDelayCases()
+{
+  // The plain rows at both QPs; each variant once without the shortcut (QP 22) and once with it
+  // (QP 37), which keeps the table within the test budget.
+  std::vector<Case> cases;
+  for (bool shortcut : {false, true})
+    for (int sequence : {0, 1, 2})
+      for (int qp : {22, 37})
+        cases.push_back(
+            {&LOW_DELAY_VARIANTS[0], &LOW_DELAY_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_P.cfg"});
+  for (bool shortcut : {false, true})
+    for (size_t v = 1; v < std::size(LOW_DELAY_VARIANTS); v++)
+      cases.push_back(
+          {&LOW_DELAY_VARIANTS[v], &LOW_DELAY_SEQUENCES[3], shortcut ? 37 : 22, shortcut, "encoder_lowdelay_P.cfg"});
+  for (bool shortcut : {false, true})
+    cases.push_back({&HIERARCHICAL_P, &LOW_DELAY_SEQUENCES[4], shortcut ? 37 : 22, shortcut, "encoder_lowdelay_P.cfg"});
   return cases;
 }
 
@@ -234,6 +326,7 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 
   std::vector<std::string> args = kestrun_test::intraEncodeArgs("input.yuv", c.sequence->width, c.sequence->height,
                                                                 c.sequence->frames, c.qp, "out.265", "rec.yuv");
+  args[1] = (sourceDir() / "cfg" / c.configuration).string();
   args.insert(args.end(), {"--SEIDecodedPictureHash=1", c.shortcut ? "--SVMFastIntra=1" : "--SVMFastIntra=0"});
   if (c.shortcut)
     args.push_back("--SVMModelDir=" + models.string());
@@ -247,4 +340,6 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });

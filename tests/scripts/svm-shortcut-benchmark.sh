@@ -6,13 +6,8 @@ set -uo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bench=$top/bench/svm-shortcut-benchmark
-tmp=$(mktemp -d)
-trap 'rm -rf -- "$tmp"' EXIT
-passed=0 failed=0
-check() { # name, then the command that must succeed
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok: $name"; else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+# shellcheck source=check-helpers.sh
+. "$top/tests/scripts/check-helpers.sh"
 
 "$bench" --self-test >"$tmp/self.log" 2>&1
 check "BD-rate and summary parsing self-test" test $? -eq 0

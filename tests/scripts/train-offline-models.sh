@@ -11,13 +11,8 @@ train=$top/scripts/train-offline-models
 for t in svm-train svm-scale svm-predict; do
   command -v "$t" >/dev/null || { echo "SKIP: $t missing (libsvm-tools)"; [ -z "${KEST_NO_SKIP:-}" ] || exit 1; exit 77; }
 done
-tmp=$(mktemp -d)
-trap 'rm -rf -- "$tmp"' EXIT
-passed=0 failed=0
-check() { # name, then the command that must succeed
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok: $name"; else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+# shellcheck source=check-helpers.sh
+. "$top/tests/scripts/check-helpers.sh"
 
 # Synthetic dump in the encoder's format: the label is +1 when f1 (texture) exceeds a threshold
 # that grows with the depth, with 5% of the labels flipped; f2 is constant (8) at depth 2.

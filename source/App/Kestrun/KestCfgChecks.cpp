@@ -103,21 +103,55 @@ bool ampFitsPartitionUnits(uint32_t maxCuSize, uint32_t maxPartitionDepth, uint3
   return partitionUnit == 0 || partitionUnit <= smallestAmpCu / 4;
 }
 
+bool usesInterCoding(const KestCfg& cfg)
+{
+  bool interEntries = false;
+  for (int i = 0; i < std::clamp(cfg.m_iGOPSize, 0, MAX_GOP); i++)
+  {
+    interEntries |= cfg.m_gopList[i].m_sliceType == 'P' || cfg.m_gopList[i].m_sliceType == 'B';
+  }
+  return cfg.m_iIntraPeriod != 1 && interEntries;
+}
+
 bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
 {
   bool refused = false;
   const auto refuse = [&refused](bool used, const std::string& feature)
   { refused |= reportCheckFailure(used, feature + " is not available yet"); };
 
-  bool interEntries = false;
+  bool bEntries = false;
   for (int i = 0; i < std::clamp(cfg.m_iGOPSize, 0, MAX_GOP); i++)
   {
-    interEntries |= cfg.m_gopList[i].m_sliceType == 'P' || cfg.m_gopList[i].m_sliceType == 'B';
+    bEntries |= cfg.m_gopList[i].m_sliceType == 'B';
   }
-  refuse(cfg.m_iIntraPeriod != 1 && interEntries, "Inter coding (P or B entries in the GOP)");
+  const bool inter = usesInterCoding(cfg);
+  refuse(inter && bEntries, "Inter coding with B entries in the GOP");
+  refuse(inter && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1, "Field coding of inter pictures with GOPSize above 1");
+  refuse(inter && cfg.m_bRateControl && cfg.m_iKeepHierarchicalBit != 0,
+         "Rate control of inter pictures with KeepHierarchicalBit other than 0");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   return refused;
+}
+
+bool checkInterCodingClaims(const KestCfg& cfg)
+{
+  if (!usesInterCoding(cfg))
+  {
+    return false;
+  }
+  // The motion search, merge and temporal candidates do not keep to these limits, so the stream
+  // must not claim them.
+  bool failed = false;
+  const auto check = [&failed](bool condition, const std::string& message)
+  { failed |= reportCheckFailure(condition, message + " cannot be used with inter coding"); };
+  check(cfg.m_bSEITempMotionConstrainedTileSets, "SEITempMotionConstrainedTileSets");
+  const bool restrictions = cfg.m_bVuiParametersPresent && cfg.m_bBitstreamRestriction;
+  check(restrictions && !cfg.m_bMotionVectorsOverPicBoundaries,
+        "BitstreamRestriction with MotionVectorsOverPicBoundaries 0 (no motion vector may reach outside the picture)");
+  check(restrictions && (cfg.m_iLog2MaxMvLengthHorizontal < 15 || cfg.m_iLog2MaxMvLengthVertical < 15),
+        "BitstreamRestriction with Log2MaxMvLengthHorizontal or Log2MaxMvLengthVertical below 15");
+  return failed;
 }
 
 void KestCfg::checkParameters()
@@ -520,6 +554,7 @@ void KestCfg::checkParameters()
         "SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on");
 
   failed |= checkFeaturesNotYetAvailable(*this);
+  failed |= checkInterCodingClaims(*this);
 
   if (failed)
   {

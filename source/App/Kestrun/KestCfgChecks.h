@@ -32,3 +32,10 @@ bool ampFitsPartitionUnits(uint32_t maxCuSize, uint32_t maxPartitionDepth, uint3
 // Refuses, with one "Error: " line each, the settings whose coding is not built yet; true when
 // one was refused. Each feature leaves this list when its coding lands.
 bool checkFeaturesNotYetAvailable(const KestCfg& cfg);
+
+// The GOP has P or B entries that are used (IntraPeriod other than 1).
+bool usesInterCoding(const KestCfg& cfg);
+
+// Refuses, with one "Error: " line each, the stream claims (motion-constrained tile sets, VUI
+// motion-vector restrictions) that inter coding would not keep; true when one was refused.
+bool checkInterCodingClaims(const KestCfg& cfg);

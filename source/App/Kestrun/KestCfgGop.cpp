@@ -14,6 +14,24 @@ std::string frameName(int entry)
   return "Frame" + std::to_string(entry + 1);
 }
 
+// A reference picture set codes its negative deltas, then its positive ones, each as steps away
+// from the current picture.
+bool rpsDeltasInCodedOrder(const GOPEntry& entry)
+{
+  int previous = 0;
+  for (int k = 0; k < entry.m_numRefPics; k++)
+  {
+    const int delta = entry.m_refPicDeltas[k];
+    const bool inOrder = delta < 0 ? previous <= 0 && delta < previous : delta > 0 && delta > previous;
+    if (!inOrder)
+    {
+      return false;
+    }
+    previous = delta;
+  }
+  return true;
+}
+
 // Counts and indices of the configured entries must fit the entry arrays and the temporal
 // layers before the coding order is simulated.
 bool checkEntryBounds(const GOPEntry* gopList, int gopSize)
@@ -34,6 +52,12 @@ bool checkEntryBounds(const GOPEntry* gopList, int gopSize)
     check(entry.m_numRefPicsActive < 0 || entry.m_numRefPicsActive > MAX_NUM_REF,
           name + ": the number of active reference pictures (" + std::to_string(entry.m_numRefPicsActive) +
               ") must be in the range 0 to " + std::to_string(MAX_NUM_REF));
+    if (entry.m_numRefPics > 0 && entry.m_numRefPics <= MAX_GOP_REF_PICS)
+    {
+      check(!rpsDeltasInCodedOrder(entry),
+            name + ": the reference picture deltas must list the negative ones first, nearest first, then the "
+                   "positive ones, nearest first, none 0 and none repeated");
+    }
     check(entry.m_interRpsMode < 0 || entry.m_interRpsMode > 2,
           name + ": the inter RPS mode (" + std::to_string(entry.m_interRpsMode) + ") must be 0, 1 or 2");
     // An inter RPS is predicted from the set of the entry before it.
@@ -361,6 +385,22 @@ bool KestCfg::xCheckGopStructure()
     available = std::move(next);
   }
   check(error, "Invalid GOP structure given");
+  if (!error && m_iIntraPeriod != 1)
+  {
+    for (int i = 0; i < gopSize; i++)
+    {
+      const GOPEntry& entry = m_gopList[i];
+      if (entry.m_sliceType != 'P' && entry.m_sliceType != 'B')
+      {
+        continue;
+      }
+      check(entry.m_numRefPicsActive < 1,
+            frameName(i) + ": a P or B entry needs at least one active reference picture");
+      check(
+          std::none_of(entry.m_refPicUsed, entry.m_refPicUsed + entry.m_numRefPics, [](int used) { return used != 0; }),
+          frameName(i) + ": a P or B entry needs a reference picture of its own or a lower temporal layer");
+    }
+  }
 
   m_maxTempLayer = 1;
   for (int i = 0; i < gopSize; i++)

@@ -37,17 +37,36 @@ void filter(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dst
   const int maxVal = (1 << bitDepth) - 1;
   const int step = VERTICAL ? srcStride : 1;
   src -= (N / 2 - 1) * step;
+  auto store = [&](Sample* out, int sum)
+  {
+    int value = (sum + offset) >> shift;
+    if constexpr (IS_LAST)
+      value = Clip3(0, maxVal, value);
+    *out = Sample(value);
+  };
   for (int row = 0; row < height; row++)
   {
-    for (int col = 0; col < width; col++)
+    // Groups of a fixed number of columns let the compiler keep the sums in vector registers.
+    constexpr int GROUP = 8;
+    int col = 0;
+    for (; col + GROUP <= width; col += GROUP)
+    {
+      int sums[GROUP] = {};
+      for (int k = 0; k < N; k++)
+      {
+        const Sample* s = src + col + k * step;
+        for (int j = 0; j < GROUP; j++)
+          sums[j] += taps[k] * s[j];
+      }
+      for (int j = 0; j < GROUP; j++)
+        store(dst + col + j, sums[j]);
+    }
+    for (; col < width; col++)
     {
       int sum = 0;
       for (int k = 0; k < N; k++)
         sum += taps[k] * src[col + k * step];
-      int value = (sum + offset) >> shift;
-      if constexpr (IS_LAST)
-        value = Clip3(0, maxVal, value);
-      dst[col] = Sample(value);
+      store(dst + col, sum);
     }
     src += srcStride;
     dst += dstStride;

@@ -108,6 +108,12 @@ public:
   void setIntraPeriod(int value) { m_iIntraPeriod = value; }
   // 0 none, 1 CRA, 2 IDR, 3 recovery point SEI.
   int getDecodingRefreshType() const { return m_iDecodingRefreshType; }
+  // The picture starts an intra period: (POC - shift) a multiple of IntraPeriod in unsigned
+  // arithmetic, so that IntraPeriod -1 only matches POC 0 (shift 1: POC 1 of field coding).
+  bool startsIntraPeriod(int poc, uint32_t shift) const
+  {
+    return (uint32_t(poc) - shift) % uint32_t(m_iIntraPeriod) == 0;
+  }
   void setDecodingRefreshType(int value) { m_iDecodingRefreshType = value; }
   int getGOPSize() const { return m_iGOPSize; }
   void setGOPSize(int value) { m_iGOPSize = value; }

@@ -62,6 +62,17 @@ public:
 
 private:
   // Mode trials on the depth's temporary CU; rpcBestCU and rpcTempCU may be exchanged.
+  // Inter trials (TEncCuInter.cpp): earlySkip is set when the merge trial finds the CU skipped.
+  void xTryMerge2Nx2N(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, bool& earlySkip);
+  void xTryInter(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, PartitionSize partSize, bool useMerge);
+  void xMarkInterTrial(TComDataCU* cu, PartitionSize partSize) const;
+  // Which asymmetric shapes to try, without and with merge, after the symmetric ones.
+  static void xSelectAmpModes(const TComDataCU* bestCU, PartitionSize parentPartSize, bool& horizontal, bool& vertical,
+                              bool& horizontalMerge, bool& verticalMerge);
+  // Reconstruction-level statistics of the coded inter luma blocks, for adaptive QP selection.
+  void xCollectCtuStats(const TComDataCU* ctu);
+  static void xCollectTuStats(const Coefficient* coeffs, const Coefficient* levels, uint32_t count, double* sums,
+                              uint32_t* counts);
   void xTryIntra(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, PartitionSize partSize);
   void xTryPcm(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU);
   void xAccountDeltaQP(TComDataCU* cu);
@@ -87,6 +98,11 @@ private:
   void xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, PartitionSize parentPartSize);
   // The intra trials of one QP iteration, with the shortcut's verdict and post-intra step.
   void xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool lossless);
+  // The inter trials of both QP passes; earlySkip and doNotBlock carry between iterations.
+  void xTryFirstInterModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool lossless,
+                           bool& earlySkip, bool& doNotBlock);
+  void xTryMoreInterShapes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool lossless,
+                           PartitionSize parentPartSize, bool& doNotBlock);
   void xTryQuadSplit(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, int qp, bool boundary);
   // QPs tried for the CU's own modes or, with forSplit, for its split.
   void xQpRange(const TComDataCU* tempCU, uint32_t depth, bool forSplit, int baseQp, int& minQp, int& maxQp) const;

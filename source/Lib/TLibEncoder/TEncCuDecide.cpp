@@ -39,6 +39,20 @@ uint32_t rawBitsOf(const TComSPS& sps, uint32_t width, uint32_t height)
   }
 }
 
+// Partition 0 has a coded block in some transform depth of a valid component.
+bool anyCodedBlockAt0(const TComDataCU& cu)
+{
+  const uint32_t components = validComponentCount(cu.getChromaFormat());
+  for (uint32_t c = 0; c < components; c++)
+  {
+    if (cu.getCbf(0, ColourComponent(c)) != 0)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Some partition of the CU has a coded block in a valid component.
 bool anyCodedBlock(const TComDataCU& cu)
 {
@@ -80,9 +94,13 @@ void TEncCu::decideCtu(TComDataCU* ctu)
   {
     svmWriteTrainingSamples(*m_bestCUByDepth[0]);
   }
+  if (m_encCfg->getAdaptiveQpSelection() && !ctu->getSlice()->isIntra())
+  {
+    xCollectCtuStats(ctu);
+  }
 }
 
-void TEncCu::xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, PartitionSize)
+void TEncCu::xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t depth, PartitionSize parentPartSize)
 {
   TComPic* pic = rpcBestCU->getPic();
   const TComSlice& slice = *rpcTempCU->getSlice();
@@ -125,15 +143,33 @@ void TEncCu::xDecideCU(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint32_t 
 
   if (!boundary)
   {
-    // The merge, skip and inter trials of P and B slices come with the inter search.
-    TCOM_ASSERT(slice.getSliceType() == I_SLICE);
+    const bool interSlice = slice.getSliceType() != I_SLICE;
     xSetChromaQpAdjIdx(rpcTempCU);
-    for (int qp = minQp; qp <= maxQp; qp++)
+    bool earlySkip = false;
+    bool doNotBlock = true;
+    if (interSlice)
+    {
+      for (int qp = minQp; qp <= maxQp; qp++)
+      {
+        const bool lossless = addLosslessTrial && qp == minQp;
+        const int trialQp = lossless ? lowestQp : qp;
+        rpcTempCU->resetForEstimation(depth, trialQp, lossless);
+        xTryFirstInterModes(rpcBestCU, rpcTempCU, depth, trialQp, lossless, earlySkip, doNotBlock);
+      }
+    }
+    for (int qp = minQp; qp <= maxQp && !earlySkip; qp++)
     {
       const bool lossless = addLosslessTrial && qp == minQp;
       const int trialQp = lossless ? lowestQp : qp;
       rpcTempCU->resetForEstimation(depth, trialQp, lossless);
-      xTryIntraModes(rpcBestCU, rpcTempCU, depth, trialQp, lossless);
+      if (interSlice)
+      {
+        xTryMoreInterShapes(rpcBestCU, rpcTempCU, depth, trialQp, lossless, parentPartSize, doNotBlock);
+      }
+      if (!interSlice || (!m_encCfg->getDisableIntraInInter() && anyCodedBlockAt0(*rpcBestCU)))
+      {
+        xTryIntraModes(rpcBestCU, rpcTempCU, depth, trialQp, lossless);
+      }
 
       if (sps.getUsePCM() && width >= (1u << sps.getPCMLog2MinSize()) && width <= (1u << sps.getPCMLog2MaxSize()))
       {
@@ -206,7 +242,10 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
     g_planarLumaDistortion = 0.0;
     const double planarCost = xQuickPlanarCost(rpcTempCU, depth);
     rpcTempCU->resetForEstimation(depth, qp, lossless);
-    const SvmVerdict offline = svmOfflineVerdict(depth, planarCost, xSplitOrNxNPossible(rpcTempCU, depth, false));
+    // In inter slices an inter or merge trial may already have left a mode.
+    const bool otherModePossible =
+        rpcBestCU->getTotalCost() != MAX_DOUBLE || xSplitOrNxNPossible(rpcTempCU, depth, false);
+    const SvmVerdict offline = svmOfflineVerdict(depth, planarCost, otherModePossible);
     verdict = shortcut ? offline : SvmVerdict::Undecided;
     if (m_featureDump)
     {

@@ -209,14 +209,13 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     {
       slice->setSliceType(I_SLICE);
     }
-    if (isField && pocLast == 1 && !slice->isIntra())
+    if (isField && pocLast == 1 && !slice->isIntra() && m_pcCfg->getIntraPeriod() == 1)
     {
-      // The second field of the first frame would refer to the first field; until inter coding
-      // is available it is an intra picture (still a trailing one, see chooseNalUnitType).
+      // The second field of the first frame would refer to the first field; an all-intra
+      // configuration (and its intra-only profiles) codes it intra as well, still as a trailing
+      // picture (see chooseNalUnitType).
       slice->setSliceType(I_SLICE);
     }
-    // Inter pictures come later.
-    TCOM_ASSERT(slice->isIntra());
     xSetUpReferences(slice, pictureList, pocCurr, gopIndex);
     double rateControlLambda = 0.0;
     int rateControlEstimatedBits = 0;

@@ -21,6 +21,23 @@ bool isIrapUpToCra(NalUnitType type)
   return type >= NAL_UNIT_CODED_SLICE_BLA_W_LP && type <= NAL_UNIT_CODED_SLICE_CRA;
 }
 
+// No reference of the active lists follows the picture in output order (the low-delay case
+// of the temporal motion vector prediction).
+bool noReferenceAfter(const TComSlice& slice)
+{
+  for (const RefPicList list : {REF_PIC_LIST_0, REF_PIC_LIST_1})
+  {
+    for (int refIdx = 0; refIdx < slice.getNumRefIdx(list); refIdx++)
+    {
+      if (slice.getRefPic(list, refIdx)->getPOC() > slice.getPOC())
+      {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool isLeadingPicture(NalUnitType type)
 {
   return type >= NAL_UNIT_CODED_SLICE_RADL_N && type <= NAL_UNIT_CODED_SLICE_RASL_R;
@@ -39,7 +56,7 @@ NalUnitType TEncGOP::chooseNalUnitType(int pocCurr, int lastIdrPoc, bool isField
     return NAL_UNIT_CODED_SLICE_TRAIL_R;
   }
   // IntraPeriod 0 is refused by the configuration checks.
-  if (m_pcCfg->getDecodingRefreshType() != 3 && (pocCurr - int(isField)) % m_pcCfg->getIntraPeriod() == 0)
+  if (m_pcCfg->getDecodingRefreshType() != 3 && m_pcCfg->startsIntraPeriod(pocCurr, isField ? 1 : 0))
   {
     if (m_pcCfg->getDecodingRefreshType() == 1)
     {
@@ -130,15 +147,24 @@ void TEncGOP::xSetUpReferences(TComSlice* slice, TComPicList& pictureList, int p
   slice->setNumRefIdx(REF_PIC_LIST_0, numActive);
   slice->setNumRefIdx(REF_PIC_LIST_1, numActive);
   slice->buildRefPicLists(pictureList);
+  if (slice->isInterB() && slice->getNumRefIdx(REF_PIC_LIST_1) == 0)
+  {
+    slice->setSliceType(P_SLICE);
+  }
   slice->setEncCABACTableIdx(m_pcSliceEncoder->getNextCabacInitType());
-  // Collocated direction, low-delay check, adaptive search range and mvd_l1_zero_flag are
-  // set for inter slices, which come later.
-  TCOM_ASSERT(slice->isIntra());
-  slice->setCheckLDC(true);
+  // P slices take the collocated picture from list 0; the choice for B slices comes with them.
+  TCOM_ASSERT(!slice->isInterB());
+  slice->setColFromL0Flag(true);
+  slice->setCheckLDC(noReferenceAfter(*slice));
   slice->fillRefPocTable();
   slice->matchList1EntriesInList0();
   const int tmvpMode = m_pcCfg->getTMVPMode();
   slice->setEnableTMVPFlag(tmvpMode == 2 ? gopIndex != 0 : tmvpMode == 1);
+  if (m_pcCfg->getASR() && !slice->isIntra())
+  {
+    m_pcSliceEncoder->setAdaptiveSearchRanges(slice);
+  }
+  slice->setMvdL1ZeroFlag(false);
 }
 
 void TEncGOP::xPromoteToSwitchingPoint(TComSlice* slice, TComPicList& pictureList, int gopIndex) const

@@ -58,6 +58,7 @@ TEncSearch::~TEncSearch()
     destroy();
   }
   m_tempTransformSkipYuv.destroy();
+  m_errorPredYuv.destroy();
 }
 
 void TEncSearch::init(TEncCfg* encCfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int searchMethod,
@@ -113,6 +114,8 @@ void TEncSearch::init(TEncCfg* encCfg, TComTrQuant* trQuant, int searchRange, in
     m_tempYuvByLayer[layer].create(maxCUWidth, maxCUHeight, chromaFormat);
   }
   m_tempTransformSkipYuv.create(maxCUWidth, maxCUHeight, chromaFormat);
+  m_errorPredYuv.create(MAX_CTU_SIZE, MAX_CTU_SIZE, chromaFormat);
+  m_zeroResidual.assign(TU_SAVE_SIZE, 0);
   m_lumaResiSingleBySize.resize(LUMA_TREE_LEVELS);
   m_lumaResiSplitBySize.resize(LUMA_TREE_LEVELS);
   m_lumaResiPu = std::make_unique<LumaResidualStore>();
@@ -141,22 +144,12 @@ void TEncSearch::destroy()
   m_tempYuvByLayer.reset();
   m_numLayers = 0;
   m_tempTransformSkipYuv.destroy();
+  m_errorPredYuv.destroy();
+  m_zeroResidual.clear();
   m_lumaResiSingleBySize.clear();
   m_lumaResiSplitBySize.clear();
   m_lumaResiPu.reset();
   m_isInitialized = false;
-}
-
-void TEncSearch::searchInterPrediction(TComDataCU*, TComYuv*, TComYuv*, TComYuv*, TComYuv*, bool)
-{
-  // The inter prediction search is not part of this build yet.
-  TCOM_ASSERT(0);
-}
-
-void TEncSearch::codeInterResidualRD(TComDataCU*, TComYuv*, TComYuv*, TComYuv*, TComYuv*, TComYuv*, bool)
-{
-  // The inter residual search is not part of this build yet.
-  TCOM_ASSERT(0);
 }
 
 uint32_t TEncSearch::xLayerOf(const TComTU& rTu) const

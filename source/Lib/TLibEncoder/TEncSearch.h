@@ -1,9 +1,14 @@
-// The encoder's search object: the intra mode and residual-quadtree searches, the scratch
-// buffers of their trials, and the bit estimates of transform-tree and intra-header syntax,
-// taken by writing that syntax into the counting CABAC coder.
+// The encoder's search object: the intra mode and residual-quadtree searches, the motion search
+// and inter prediction search with the inter residual-quadtree RD, the scratch buffers of their
+// trials, and the bit estimates of transform-tree, intra- and inter-header syntax, taken by
+// writing that syntax into the counting CABAC coder.
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComAssert.h"
+#include "TLibCommon/TComDistortionKernels.h"
+#include "TLibCommon/TComMotionInfo.h"
+#include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComYuv.h"
@@ -55,6 +60,42 @@ struct LumaResidualStore
   Sample* at(LumaResidualKind kind, uint32_t x, uint32_t y) { return blocks[kind] + y * LUMA_RESIDUAL_STRIDE + x; }
 };
 
+// Bounds of the adaptive search ranges: two lists, reference indices below 33.
+constexpr int MAX_NUM_REF_LIST_ADAPT_SR = 2;
+constexpr int MAX_IDX_ADAPT_SR = 33;
+// Merge candidates of one PU: two motion records (list 0, list 1) per candidate.
+constexpr int MERGE_CANDIDATE_FIELDS = 2 * MRG_MAX_NUM_CANDS;
+
+// State of one integer-sample search. Positions are whole samples relative to the PU.
+struct MotionSearchState
+{
+  const Sample* refOrigin = nullptr; // reference luma at the PU's position
+  int refStride = 0;
+  int bestX = 0;
+  int bestY = 0;
+  uint32_t roundsSinceBest = 0; // diamond rings since the last improvement
+  uint32_t bestDistance = 0;    // distance tag of the best point
+  Distortion bestCost = DT_NO_EARLY_EXIT;
+  uint8_t bestPointNumber = 0; // 1 2 3 / 4 0 5 / 6 7 8 around the ring's centre
+};
+
+// The merge candidates of the PUs of one CU trial.
+struct MergeCandidates
+{
+  TComMvAndRef mvFields[MERGE_CANDIDATE_FIELDS];
+  uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+  int count = 0;
+};
+
+struct InterPuSearch;
+
+// The zero-MVD list-1 choice of mvd_l1_zero slices; kept across the PUs of a CU.
+struct ZeroMvdChoice
+{
+  int mvpIdx = 0;
+  int refIdx = 0;
+};
+
 class TEncSearch : public TComPrediction
 {
 public:
@@ -71,11 +112,16 @@ public:
   void destroy();
   bool isInitialized() const { return m_isInitialized; }
 
-  // Motion-search settings kept for the inter searches.
+  // Motion-search settings kept for the inter searches; the adaptive ranges are written by the
+  // slice set-up per list and reference index.
   int getSearchRange() const { return m_currentSearchRange; }
   int getBipredSearchRange() const { return m_biSearchRange; }
   int getSearchMethod() const { return m_searchMethod; }
-  void setAdaptiveSearchRange(int list, int refIdx, int range) { m_adaptiveSearchRange[list][refIdx] = range; }
+  void setAdaptiveSearchRange(int list, int refIdx, int range)
+  {
+    TCOM_ASSERT(list < MAX_NUM_REF_LIST_ADAPT_SR && refIdx < MAX_IDX_ADAPT_SR);
+    m_adaptiveSearchRange[list][refIdx] = range;
+  }
   int getAdaptiveSearchRange(int list, int refIdx) const { return m_adaptiveSearchRange[list][refIdx]; }
   // Bits of MVP index idx among num candidates (num 0..2); INT_MAX where idx >= num.
   uint32_t getMvpIdxBits(int idx, int num) const { return m_mvpIdxBits[idx][num]; }
@@ -93,11 +139,89 @@ public:
   // total cost and the distortion goes to g_planarLumaDistortion.
   double estimatePlanarLumaCost(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv);
 
-  // Inter entry points of the CU encoder; the inter searches come later.
+  // Motion of every PU of the CU for the shape stored in it, and their prediction
+  // (TEncSearchInter.cpp). With useMerge a CU wider than 8 with two PUs is decided by merge
+  // alone. The residual and reconstruction buffers are only cleared.
   void searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                              TComYuv* pcRecoYuv, bool useMerge);
+  // Residual coding of the inter CU with its motion fixed, and its bits, distortion and cost
+  // (TEncSearchInterResidual.cpp). skipResidual codes the CU as skipped. The coder state after
+  // the CU goes to the CODER_STATE_TEMP_BEST slot of the CU's depth.
   void codeInterResidualRD(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                            TComYuv* pcResiBestYuv, TComYuv* pcRecoYuv, bool skipResidual);
+
+  // Integer-sample motion search (TEncSearchMotion.cpp). bits enters with the overhead bits of
+  // the choice and leaves with the vector's bits added; cost is the full cost.
+  void xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, RefPicList eRefPicList,
+                       const TComMotionVector& rcMvPred, int iRefIdxPred, TComMotionVector& rcMv, uint32_t& ruiBits,
+                       Distortion& ruiCost, bool bBi);
+  // Window around a quarter-sample centre, in whole samples, bounds inclusive.
+  void xComputeSearchWindow(const TComDataCU* pcCU, const TComMotionVector& rcMvCentre, int iSrchRng,
+                            TComMotionVector& rcMvSrchRngLT, TComMotionVector& rcMvSrchRngRB) const;
+  void xCheckSearchPoint(const TComPattern& pattern, MotionSearchState& state, int iSearchX, int iSearchY,
+                         uint8_t ucPointNr, uint32_t uiDistance);
+  void xDiamondRing(const TComPattern& pattern, MotionSearchState& state, const TComMotionVector& rcMvSrchRngLT,
+                    const TComMotionVector& rcMvSrchRngRB, int iStartX, int iStartY, int iDist, bool bCheckCorners);
+  void xTwoPointRefine(const TComPattern& pattern, MotionSearchState& state, const TComMotionVector& rcMvSrchRngLT,
+                       const TComMotionVector& rcMvSrchRngRB);
+  // The out distortion of the three searches is the best cost without its motion cost.
+  void xFullSearch(const TComPattern& pattern, const Sample* piRefY, int iRefStride,
+                   const TComMotionVector& rcMvSrchRngLT, const TComMotionVector& rcMvSrchRngRB, TComMotionVector& rcMv,
+                   Distortion& ruiSAD);
+  void xDiamondSearch(const TComDataCU* pcCU, const TComPattern& pattern, const Sample* piRefY, int iRefStride,
+                      const TComMotionVector& rcMvSrchRngLT, const TComMotionVector& rcMvSrchRngRB,
+                      TComMotionVector& rcMv, Distortion& ruiSAD, const TComMotionVector* pIntegerMv2Nx2NPred,
+                      bool bExtendedSettings);
+  void xSelectiveSearch(const TComDataCU* pcCU, const TComPattern& pattern, const Sample* piRefY, int iRefStride,
+                        const TComMotionVector& rcMvSrchRngLT, const TComMotionVector& rcMvSrchRngRB,
+                        TComMotionVector& rcMv, Distortion& ruiSAD, const TComMotionVector* pIntegerMv2Nx2NPred);
+  // Rings around the best until a round brings no improvement.
+  void xRefineAroundBest(const TComPattern& pattern, MotionSearchState& state, const TComMotionVector& rcMvSrchRngLT,
+                         const TComMotionVector& rcMvSrchRngRB, bool bCheckCorners);
+  // Weighted-prediction parameters of the search distortion; a negative index switches them off.
+  void xSetDistortionWeights(TComDataCU* pcCU, int iRefIdx, RefPicList eRefPicListCur);
+
+  // Half- and quarter-sample refinement (TEncSearchMotionFrac.cpp); offsets in half and
+  // quarter samples around the integer vector.
+  void xFractionalSearch(bool bIsLosslessCoded, const TComPattern& pattern, const Sample* piRefY, int iRefStride,
+                         const TComMotionVector& rcMvInt, TComMotionVector& rcMvHalf, TComMotionVector& rcMvQter,
+                         Distortion& ruiCost);
+  void xInterpolateHalfPel(const TComPattern& refPattern);
+  void xInterpolateQuarterPel(const TComPattern& refPattern, const TComMotionVector& halfPelRef);
+  // Best of the nine pattern offsets around baseRefMv; rcMvFrac enters as the vector the offsets
+  // are costed against and leaves as the best offset.
+  Distortion xRefineFractional(const TComPattern& pattern, const TComMotionVector& baseRefMv, int iFrac,
+                               TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard);
+
+  // Inter prediction search helpers (TEncSearchInter.cpp). Uni-prediction on every reference
+  // of the first numLists lists, then the iterative bi-prediction refinement of B slices.
+  void xUniPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, int numLists, InterPuSearch& search,
+                            ZeroMvdChoice& zeroMvd);
+  void xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t pu, InterPuSearch& search,
+                           const ZeroMvdChoice& zeroMvd);
+  void xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32_t uiPartIdx, RefPicList eRefPicList,
+                            int iRefIdx, TComMotionVector& rcMvPred, Distortion& ruiTemplateCost);
+  Distortion xMvpCandidateCost(TComDataCU* pcCU, uint32_t uiPartAddr, TComYuv* pcOrgYuv, TComYuv* pcTemplateCand,
+                               TComMotionVector cMvCand, int iMVPIdx, int iMVPNum, RefPicList eRefPicList, int iRefIdx,
+                               int iSizeX, int iSizeY);
+  void xReselectMvp(TComDataCU* pcCU, RefPicList eRefPicList, const TComMotionVector& cMv, TComMotionVector& rcMvPred,
+                    int& riMVPIdx, uint32_t& ruiBits, Distortion& ruiCost);
+  void xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx, uint32_t& uiInterDir,
+                      TComMvAndRef cMvField[NUM_REF_PIC_LIST_01], uint32_t& uiMergeIndex, Distortion& ruiCost,
+                      MergeCandidates& candidates);
+  static void xLimitBiPredMerge(const TComDataCU* pcCU, uint32_t puIdx, MergeCandidates& candidates);
+  void xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, Distortion& ruiErr);
+  static void xPuOverheadBits(PartitionSize eCUMode, bool bPSlice, int iPartIdx, uint32_t uiLastMode,
+                              uint32_t uiBlkBit[3]);
+
+  // Inter residual quadtree (TEncSearchInterResidual.cpp). zeroDist, when given, collects the
+  // distortion of coding nothing.
+  void xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t& ruiBits, Distortion& ruiDist,
+                            Distortion* puiZeroDist, TComTU& rTu);
+  // compID 3 (MAX_NUM_COMPONENT) writes the split flags and CBFs only.
+  void xWriteInterResidualTree(int compID, TComTU& rTu);
+  void xApplyInterResidualTree(TComYuv* pcResi, bool bSpatial, TComTU& rTu);
+  void xInterHeaderBits(TComDataCU* pcCU, uint32_t& ruiBits);
 
   // Syntax writers of the bit estimates (TEncSearch.cpp); the caller resets and reads the count.
   void xWriteTransformFlags(TComTU& rTu, bool bLuma, bool bChroma);
@@ -175,8 +299,17 @@ private:
   int m_currentSearchRange = 0;
   int m_biSearchRange = 0;
   int m_searchMethod = 0;
-  int m_adaptiveSearchRange[NUM_REF_PIC_LIST_01][MAX_NUM_REF * 2 + 1] = {};
+  int m_adaptiveSearchRange[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
+  // Extra start vectors of the diamond and selective searches: the CU's neighbour vectors,
+  // which stay zero in this encoder.
+  TComMotionVector m_auxStartMv[3];
   uint32_t m_mvpIdxBits[3][3] = {};
+  DtParam m_searchDistParam;
+  // Integer vector found for the 2Nx2N PU per list and reference, the start of later shapes.
+  TComMotionVector m_wholeCuIntegerMv[NUM_REF_PIC_LIST_01][MAX_NUM_REF];
+  TComYuv m_errorPredYuv;
+  // Zero samples standing for a TU coded without residual.
+  std::vector<Sample> m_zeroResidual;
 
   CoderStateRow* m_rdCoderStates = nullptr;
   TEncSbac* m_rdGoOnCoder = nullptr;

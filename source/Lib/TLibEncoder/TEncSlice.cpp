@@ -130,10 +130,9 @@ void TEncSlice::setUpSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, TC
 
   const int depth = xGopDepth(pocCurr, isField);
 
-  const int intraPeriod = m_encCfg->getIntraPeriod();
-  TCOM_ASSERT(intraPeriod != 0);
+  TCOM_ASSERT(m_encCfg->getIntraPeriod() != 0);
   const uint32_t k = isField && m_encCfg->getDecodingRefreshType() != 3 ? 1 : 0;
-  const bool periodicIntra = (uint32_t(pocCurr) - k) % uint32_t(intraPeriod) == 0;
+  const bool periodicIntra = m_encCfg->startsIntraPeriod(pocCurr, k);
   const bool firstFieldOfIrap = isField && pocLast == 1 && m_encCfg->getEfficientFieldIRAPEnabled();
   const SliceType sliceType =
       !firstFieldOfIrap && (pocLast == 0 || periodicIntra || m_encCfg->getGOPSize() == 0) ? I_SLICE : B_SLICE;

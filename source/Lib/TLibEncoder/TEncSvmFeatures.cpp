@@ -166,7 +166,7 @@ void svmCuFeatureStep(const TComDataCU& cu, uint32_t depth)
   g_cuFeatures[2] = depth < 2 ? double(g_ctuNeighbourDepthSum) : neighbourShapeFeature(cu);
 }
 
-SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool splitOrNxNPossible)
+SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool otherModePossible)
 {
   TCOM_ASSERT(depth < SVM_NUM_DEPTHS);
   g_cuFeatures[0] = planarCost / g_qpCostNormaliser;
@@ -184,7 +184,7 @@ SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool splitOrNxNP
     g_svmVerdictCounts[depth][SVM_COUNT_STOP_HERE]++;
     return SvmVerdict::StopHere;
   }
-  if (pA == 1.0 && pB == 1.0 && splitOrNxNPossible)
+  if (pA == 1.0 && pB == 1.0 && otherModePossible)
   {
     g_svmVerdictCounts[depth][SVM_COUNT_SKIP_UNSPLIT]++;
     return SvmVerdict::SkipUnsplit;

@@ -32,9 +32,10 @@ void svmCtuFeatureStep(const TComDataCU& ctu, int sourceWidth);
 void svmCuFeatureStep(const TComDataCU& cu, uint32_t depth);
 
 // From the quick planar estimate's cost J (its luma distortion is g_planarLumaDistortion):
-// f0 and f3, then both offline machines. splitOrNxNPossible false turns a "skip unsplit"
-// into undecided, so that a CU never ends without a coded mode.
-SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool splitOrNxNPossible);
+// f0 and f3, then both offline machines. otherModePossible false (no earlier trial left a mode,
+// and neither the split nor NxN can run) turns a "skip unsplit" into undecided, so that a CU
+// never ends without a coded mode.
+SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool otherModePossible);
 
 // After the 2Nx2N intra check: ends the CU when its best mode codes no luma residual, stores
 // the training record in training pictures, else asks the online machine of the depth.

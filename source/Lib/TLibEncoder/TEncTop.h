@@ -113,10 +113,13 @@ public:
   TEncGOP* getGOPEncoder() { return &m_cGOPEncoder; }
 
 private:
+  friend struct TEncTopTestAccess;
+
   // Frame path and picture list (TEncTopFrame.cpp)
-  // A picture for the next POC: a new one (a TEncPic with one activity layer per QP depth when
-  // adaptive QP is on) until the list holds GOPSize + 2 + the largest DPB size, then the first
-  // unreferenced one in POC order.
+  // A picture for the next POC, marked referenced until it is coded: a new one (a TEncPic with
+  // one activity layer per QP depth when adaptive QP is on) until the list holds GOPSize + 2 +
+  // the largest DPB size, then the first unreferenced one in POC order, or a new one when every
+  // picture is still referenced.
   void xTakePictureBuffer(TComPic*& rpcPic);
   // Every plane of the field picture from the matching rows of the frame.
   static void xSeparateFields(const TComPicYuv& frame, TComPicYuv& field, bool isTop);

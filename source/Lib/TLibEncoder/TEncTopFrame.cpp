@@ -98,18 +98,15 @@ void TEncTop::xTakePictureBuffer(TComPic*& rpcPic)
   const size_t reusableFrom = size_t(m_iGOPSize + 2 + getMaxDecPicBuffering(MAX_TLAYER - 1));
   if (m_cListPic.size() >= reusableFrom)
   {
-    for (TComPic* pic : m_cListPic)
+    const auto unreferenced = std::find_if(m_cListPic.begin(), m_cListPic.end(),
+                                           [](TComPic* pic) { return !pic->getSlice(0)->isReferenced(); });
+    if (unreferenced != m_cListPic.end())
     {
-      if (!pic->getSlice(0)->isReferenced())
-      {
-        rpcPic = pic;
-        break;
-      }
+      rpcPic = *unreferenced;
     }
-    // A DPB size consistent with the GOP always leaves an unreferenced picture.
-    TCOM_ASSERT(rpcPic != nullptr);
   }
-  else
+  // The list grows while every picture is still referenced.
+  if (rpcPic == nullptr)
   {
     if (m_bAdaptiveQP)
     {
@@ -124,6 +121,8 @@ void TEncTop::xTakePictureBuffer(TComPic*& rpcPic)
     }
     m_cListPic.push_back(rpcPic);
   }
+  // Held until it is coded; the reference marking of later pictures decides from then on.
+  rpcPic->getSlice(0)->setReferenced(true);
   rpcPic->setReconMark(false);
   m_iPOCLast++;
   m_iNumPicRcvd++;

@@ -143,6 +143,7 @@ struct FieldCase
   bool topFieldFirst;
   std::vector<std::string> options;
   int requestedFrames = FRAMES; // more than the input holds: the run ends at the flush
+  bool interFields = false;     // P fields after the first, each referring to the two before it
 };
 
 constexpr int TRAIL_R = 1;
@@ -164,6 +165,13 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
       {"padded fields", 402, 232, true, {"--ConformanceWindowMode=1"}},
       {"no efficient IRAP order", SOURCE_WIDTH, SOURCE_HEIGHT, false, {"--EfficientFieldIRAPEnabled=0"}},
       {"input shorter than requested", SOURCE_WIDTH, SOURCE_HEIGHT, true, {}, FRAMES + 2},
+      {"P fields",
+       SOURCE_WIDTH,
+       SOURCE_HEIGHT,
+       false,
+       {"--IntraPeriod=-1", "--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 2 2 -1 -2 0"},
+       FRAMES,
+       true},
   };
   ScopedWorkDir work;
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "full.yuv"));
@@ -189,10 +197,10 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
         << fieldsInCodingOrder(reconstruction, c.width, c.height, c.topFieldFirst);
     kestrun_test::expectDecodersReproduce("fields.265", "recfields.yuv", "yuv420p");
 
-    // Every field is a random access point except, with the efficient IRAP order (the default),
-    // the second field of the first frame, which belongs to the IDR field before it.
+    // Every intra field is a random access point except, with the efficient IRAP order (the
+    // default), the second field of the first frame, which belongs to the IDR field before it.
     const bool efficientIrap = c.options.empty() || c.options[0] != "--EfficientFieldIRAPEnabled=0";
-    std::vector<int> expectedTypes(2 * FRAMES, CRA);
+    std::vector<int> expectedTypes(2 * FRAMES, c.interFields ? TRAIL_R : CRA);
     expectedTypes[0] = IDR_W_RADL;
     expectedTypes[1] = efficientIrap ? TRAIL_R : CRA;
     EXPECT_EQ(sliceNalUnitTypes(readWholeFile("fields.265")), expectedTypes);

@@ -41,6 +41,13 @@ std::vector<std::string> withRandomAccessConfiguration(const std::vector<std::st
   return args;
 }
 
+std::vector<std::string> withLowDelayPConfiguration(const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = withIntraConfiguration(extra);
+  args[1] = (sourceDir() / "cfg/encoder_lowdelay_P.cfg").string();
+  return args;
+}
+
 std::string expectedHelp()
 {
   KestCfg cfg;
@@ -127,8 +134,7 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
       {"intra period 0: no longer all-intra, so the missing Frame1 is found",
        withIntraConfiguration({"--IntraPeriod=0"}),
        {"Error: Intra period must be more than GOP size, or -1 , not 0",
-        "Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given",
-        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+        "Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given"}},
       {"GOP of more than 64 entries",
        withIntraConfiguration({"--GOPSize=66"}),
        {"Error: Intra period must be more than GOP size, or -1 , not 0", "Error: GOP Size must not exceed 64, got 66"}},
@@ -145,11 +151,11 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
       {"fewer GOP entries than GOPSize",
        withRandomAccessConfiguration({"--GOPSize=16"}),
        {"Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given",
-        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+        "Error: Inter coding with B entries in the GOP" + notAvailable}},
       {"reference to a picture not yet coded",
        withRandomAccessConfiguration({"--Frame8=B 7 4 0.65 0 0 3 2 4 -1 -3 -7 2 0"}),
        {"Error: ref pic 2 is not available for GOP frame 8", "Error: Invalid GOP structure given",
-        "Error: Inter coding (P or B entries in the GOP)" + notAvailable}},
+        "Error: Inter coding with B entries in the GOP" + notAvailable}},
       {"rate control with field coding",
        withIntraConfiguration({"--RateControl=1", "--TargetBitrate=1000000", "--FieldCoding=1"}),
        {"Error: Rate control cannot be used together with field coding (FieldCoding)"}},
@@ -170,6 +176,42 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        withIntraConfiguration(
            {"--WeightedPredP=1", "--WeightedPredB=1", "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
        {"Error: WeightedPredP" + notAvailable, "Error: WeightedPredB" + notAvailable}},
+      {"B entries, field coding of a larger GOP and hierarchical rate control with inter pictures",
+       withLowDelayPConfiguration({"--Frame2=B 2 2 0.4 0 0 0 4 4 -1 -2 -6 -10 0", "--FieldCoding=1", "--RateControl=1",
+                                   "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
+       {"Error: Rate control cannot be used together with field coding (FieldCoding)",
+        "Error: Inter coding with B entries in the GOP" + notAvailable,
+        "Error: Field coding of inter pictures with GOPSize above 1" + notAvailable,
+        "Error: Rate control of inter pictures with KeepHierarchicalBit other than 0" + notAvailable}},
+      {"reference deltas out of coded order: positive before negative, far before near, 0, repeated",
+       withLowDelayPConfiguration({"--Frame1=P 1 3 0.4 0 0 0 2 2 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 2 2 -2 -1 0",
+                                   "--Frame3=P 3 3 0.4 0 0 0 2 2 -1 0 0", "--Frame4=P 4 1 0.65 0 0 0 2 2 -4 -4 0"}),
+       {"Error: Frame1: the reference picture deltas must list the negative ones first, nearest first, then the "
+        "positive ones, nearest first, none 0 and none repeated",
+        "Error: Frame2: the reference picture deltas must list the negative ones first, nearest first, then the "
+        "positive ones, nearest first, none 0 and none repeated",
+        "Error: Frame3: the reference picture deltas must list the negative ones first, nearest first, then the "
+        "positive ones, nearest first, none 0 and none repeated",
+        "Error: Frame4: the reference picture deltas must list the negative ones first, nearest first, then the "
+        "positive ones, nearest first, none 0 and none repeated"}},
+      {"P entries without an active reference or without a usable one",
+       withLowDelayPConfiguration(
+           {"--GOPSize=2", "--Frame1=P 1 3 0.4 0 0 0 0 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 2 0 0"}),
+       {"Error: Frame1: a P or B entry needs at least one active reference picture",
+        "Error: Frame2: a P or B entry needs a reference picture of its own or a lower temporal layer"}},
+      {"a P entry whose only reference lies in a higher temporal layer",
+       withLowDelayPConfiguration(
+           {"--GOPSize=2", "--Frame1=P 1 3 0.4 0 0 1 1 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 1 1 -1 0"}),
+       {"Error: Frame2: a P or B entry needs a reference picture of its own or a lower temporal layer"}},
+      {"stream claims that inter coding does not keep",
+       withLowDelayPConfiguration({"--SEITempMotionConstrainedTileSets=1", "--NumTileColumnsMinus1=1",
+                                   "--TileUniformSpacing=1", "--VuiParametersPresent=1", "--BitstreamRestriction=1",
+                                   "--Log2MaxMvLengthVertical=8"}),
+       {"Error: SEITempMotionConstrainedTileSets cannot be used with inter coding",
+        "Error: BitstreamRestriction with MotionVectorsOverPicBoundaries 0 (no motion vector may reach outside the "
+        "picture) cannot be used with inter coding",
+        "Error: BitstreamRestriction with Log2MaxMvLengthHorizontal or Log2MaxMvLengthVertical below 15 cannot be "
+        "used with inter coding"}},
       {"time code without clock time sets",
        withIntraConfiguration({"--SEITimeCodeEnabled=1", "--SEITimeCodeNumClockTs=0"}),
        {"Error: SEITimeCodeNumClockTs must be at least 1 when SEITimeCodeEnabled is on"}},
@@ -215,16 +257,16 @@ TEST_F(KestrunAppTest, ConfigurationReportsOfTheCfgFilesMatchTheirGoldenFiles)
     const ProcessResult run =
         runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
                     (root / "cfg/per-sequence/example_416x240.cfg").string(), "--SVMFastIntra=0"});
-    const bool intra = std::string(name) == "encoder_intra";
-    // Inter coding is refused until it is built; that refusal is the only failure. The intra
-    // run passes the checks and stops at its input file, which does not exist here.
+    const bool passes = std::string(name) == "encoder_intra" || std::string(name) == "encoder_lowdelay_P";
+    // B entries are refused until they are built; that refusal is the only failure. The other
+    // runs pass the checks and stop at their input file, which does not exist here.
     EXPECT_EQ(run.exitStatus, 1) << name;
-    EXPECT_EQ(run.err.find("failed to open Input YUV file") != std::string::npos, intra) << name << run.err;
+    EXPECT_EQ(run.err.find("failed to open Input YUV file") != std::string::npos, passes) << name << run.err;
     const std::vector<std::string> expectedErrors =
-        intra ? std::vector<std::string>{}
-              : std::vector<std::string>{"Error: Inter coding (P or B entries in the GOP) is not available yet"};
+        passes ? std::vector<std::string>{}
+               : std::vector<std::string>{"Error: Inter coding with B entries in the GOP is not available yet"};
     EXPECT_EQ(linesStartingWith(run.out, "Error: "), expectedErrors) << name;
-    EXPECT_EQ(linesStartingWith(run.out, "TOOL CFG: ").size(), intra ? 1u : 0u) << name;
+    EXPECT_EQ(linesStartingWith(run.out, "TOOL CFG: ").size(), passes ? 1u : 0u) << name;
 
     const std::filesystem::path golden = root / "tests/App/Kestrun/golden" / (std::string(name) + ".txt");
     const std::string report = withoutBanner(run.out);

@@ -322,8 +322,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NalUnitTypeTest,
                                            NalTypeCase{32, 1, 32, 0, 28, false, false, NAL_UNIT_CODED_SLICE_RASL_R},
                                            NalTypeCase{32, 1, 32, 0, 33, false, false, NAL_UNIT_CODED_SLICE_TRAIL_R},
                                            NalTypeCase{32, 2, 0, 32, 28, false, false, NAL_UNIT_CODED_SLICE_RADL_R},
-                                           NalTypeCase{-1, 1, 0, 0, 7, false, false, NAL_UNIT_CODED_SLICE_CRA},
-                                           NalTypeCase{-1, 2, 0, 0, 7, false, false, NAL_UNIT_CODED_SLICE_IDR_W_RADL},
+                                           // IntraPeriod -1: only the first picture (or field pair) is
+                                           // a random access point, as only it is intra coded.
+                                           NalTypeCase{-1, 1, 0, 0, 7, false, false, NAL_UNIT_CODED_SLICE_TRAIL_R},
+                                           NalTypeCase{-1, 2, 0, 0, 7, false, false, NAL_UNIT_CODED_SLICE_TRAIL_R},
+                                           NalTypeCase{-1, 1, 0, 0, 1, true, false, NAL_UNIT_CODED_SLICE_CRA},
+                                           NalTypeCase{-1, 2, 0, 0, 2, true, false, NAL_UNIT_CODED_SLICE_TRAIL_R},
                                            NalTypeCase{1, 1, 0, 0, 1, true, true, NAL_UNIT_CODED_SLICE_TRAIL_R},
                                            NalTypeCase{2, 1, 0, 0, 2, true, false, NAL_UNIT_CODED_SLICE_TRAIL_R},
                                            NalTypeCase{2, 1, 0, 0, 3, true, false, NAL_UNIT_CODED_SLICE_CRA}));
