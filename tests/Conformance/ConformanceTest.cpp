@@ -188,6 +188,45 @@ const Variant LOW_DELAY_VARIANTS[] = {
     {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
 };
 
+// B pictures: low delay (cfg/encoder_lowdelay_B.cfg) and random access with the hierarchical
+// GOP of 8 (cfg/encoder_randomaccess.cfg), on the whole sequences. The random-access variants
+// code 9 pictures (two groups after the first picture), the last variants 11 (a short last GOP).
+const Sequence B_SEQUENCES[] = {{"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 16},
+                                {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 16},
+                                {"ladybird_832x480_30fps_8f.yuv.xz", 832, 480, 832, 480, 8},
+                                {"cup_416x240_30fps_16f.yuv.xz", 416, 240, 416, 240, 9},
+                                {"vtest_416x240_10fps_16f.yuv.xz", 416, 240, 416, 240, 11}};
+
+// A CRA picture every 8 pictures: the one at POC 8 comes with its RASL pictures. Coded with a
+// length that is no multiple of 8, the last GOP is short.
+const Variant CRA_EVERY_8 = {"craEvery8", {"--IntraPeriod=8"}, "yuv420p"};
+const Variant SHORT_LAST_GOP = {"shortLastGop", {"--IntraPeriod=8"}, "yuv420p"};
+
+// The cfg file's IntraPeriod (32) and the rows that change one setting each.
+const Variant RANDOM_ACCESS_VARIANTS[] = {
+    {"plain", {}, "yuv420p"},
+    {"idrWithLeadingPictures",
+     {"--GOPSize=4", "--IntraPeriod=8", "--DecodingRefreshType=2", "--Frame1=B 4 1 0.45 0 0 0 2 3 -4 -6 -8 0",
+      "--Frame2=B 2 2 0.36 0 0 1 2 2 -2 2 0", "--Frame3=B 1 3 0.65 0 0 2 2 3 -1 1 3 0",
+      "--Frame4=B 3 3 0.65 0 0 2 2 3 -1 -3 1 0"},
+     "yuv420p"},
+    {"oneRandomAccessPoint", {"--IntraPeriod=-1"}, "yuv420p"},
+    {"tmvpNotInFirstEntry", {"--TMVPMode=2", "--IntraPeriod=8"}, "yuv420p"},
+    {"rateControlHierarchical", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=2"}, "yuv420p"},
+    {"hrdTiming",
+     {"--IntraPeriod=8", "--VuiParametersPresent=1", "--SEIBufferingPeriod=1", "--SEIPictureTiming=1",
+      "--TargetBitrate=1000000", "--RCCpbSize=1000000"},
+     "yuv420p"},
+    {"deltaQp", {"--MaxDeltaQP=2", "--MaxCuDQPDepth=1"}, "yuv420p"},
+    {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
+};
+
+// Low delay with B pictures and rows of its own.
+const Variant LOW_DELAY_B_VARIANTS[] = {
+    {"rateControlHierarchical", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=2"}, "yuv420p"},
+    {"asrAndAdaptiveQpSelection", {"--ASR=1", "--AdaptiveQpSelection=1"}, "yuv420p"},
+};
+
 // A scaling-list file with a matrix of its own for every list, DC values included.
 void writeScalingListFile(const std::string& fileName)
 {
@@ -275,6 +314,31 @@ std::vector<Case> lowDelayCases()
   return cases;
 }
 
+std::vector<Case> bPictureCases()
+{
+  // The plain rows at both QPs; each variant once without the shortcut (QP 22) and once with it
+  // (QP 37).
+  std::vector<Case> cases;
+  for (bool shortcut : {false, true})
+    for (int sequence : {0, 1, 2})
+      for (int qp : {22, 37})
+      {
+        cases.push_back({&RANDOM_ACCESS_VARIANTS[0], &B_SEQUENCES[sequence], qp, shortcut, "encoder_lowdelay_B.cfg"});
+        cases.push_back({&CRA_EVERY_8, &B_SEQUENCES[sequence], qp, shortcut, "encoder_randomaccess.cfg"});
+      }
+  for (bool shortcut : {false, true})
+  {
+    const int qp = shortcut ? 37 : 22;
+    cases.push_back({&RANDOM_ACCESS_VARIANTS[0], &B_SEQUENCES[0], qp, shortcut, "encoder_randomaccess.cfg"});
+    cases.push_back({&SHORT_LAST_GOP, &B_SEQUENCES[4], qp, shortcut, "encoder_randomaccess.cfg"});
+    for (size_t v = 1; v < std::size(RANDOM_ACCESS_VARIANTS); v++)
+      cases.push_back({&RANDOM_ACCESS_VARIANTS[v], &B_SEQUENCES[3], qp, shortcut, "encoder_randomaccess.cfg"});
+    for (const Variant& v : LOW_DELAY_B_VARIANTS)
+      cases.push_back({&v, &B_SEQUENCES[3], qp, shortcut, "encoder_lowdelay_B.cfg"});
+  }
+  return cases;
+}
+
 bool haveShippedModels(const std::filesystem::path& models)
 {
   for (int d = 0; d < 4; d++)
@@ -291,7 +355,11 @@ bool haveShippedModels(const std::filesystem::path& models)
 // Also the test name: stable from build to build.
 std::string caseName(const Case& c)
 {
-  return std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
+  const std::string configuration = c.configuration;
+  const std::string structure = configuration == "encoder_lowdelay_B.cfg"     ? "lowDelayB_"
+                                : configuration == "encoder_randomaccess.cfg" ? "randomAccess_"
+                                                                              : "";
+  return structure + std::string(c.variant->name) + "_" + std::string(c.sequence->file).substr(0, 3) +
          std::to_string(c.sequence->width) + "_q" + std::to_string(c.qp) + (c.shortcut ? "_svm" : "_full");
 }
 
@@ -342,4 +410,6 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 INSTANTIATE_TEST_SUITE_P(LowDelayP, ConformanceTest, testing::ValuesIn(lowDelayCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BPictures, ConformanceTest, testing::ValuesIn(bPictureCases()),
                          [](const testing::TestParamInfo<Case>& info) { return caseName(info.param); });

@@ -119,16 +119,6 @@ bool checkFeaturesNotYetAvailable(const KestCfg& cfg)
   const auto refuse = [&refused](bool used, const std::string& feature)
   { refused |= reportCheckFailure(used, feature + " is not available yet"); };
 
-  bool bEntries = false;
-  for (int i = 0; i < std::clamp(cfg.m_iGOPSize, 0, MAX_GOP); i++)
-  {
-    bEntries |= cfg.m_gopList[i].m_sliceType == 'B';
-  }
-  const bool inter = usesInterCoding(cfg);
-  refuse(inter && bEntries, "Inter coding with B entries in the GOP");
-  refuse(inter && cfg.m_bFieldCoding && cfg.m_iGOPSize > 1, "Field coding of inter pictures with GOPSize above 1");
-  refuse(inter && cfg.m_bRateControl && cfg.m_iKeepHierarchicalBit != 0,
-         "Rate control of inter pictures with KeepHierarchicalBit other than 0");
   refuse(cfg.m_bWeightedPredP, "WeightedPredP");
   refuse(cfg.m_bWeightedPredB, "WeightedPredB");
   return refused;

@@ -221,7 +221,9 @@ bool KestCfg::xCheckGopStructure()
   }
 
   // Simulate coding order from the first intra picture until every entry has been coded with
-  // all its references available.
+  // all its references available. Fields code the first frame's two fields on their own, so a
+  // group of fields starts one picture later than a group of frames.
+  const int groupStart = m_bFieldCoding && gopSize > 1 ? 1 : 0;
   bool verified = false;
   bool error = false;
   bool done[MAX_GOP] = {};
@@ -230,7 +232,7 @@ bool KestCfg::xCheckGopStructure()
   {
     const int cur = c % gopSize;
     GOPEntry& current = m_gopList[cur];
-    const int curPOC = (c / gopSize) * gopSize + current.m_pocOffset;
+    const int curPOC = (c / gopSize) * gopSize + current.m_pocOffset + groupStart;
     bool beforeIntra = false;
     if (current.m_pocOffset < 0)
     {
@@ -253,9 +255,11 @@ bool KestCfg::xCheckGopStructure()
           error = true;
           continue;
         }
+        // Both fields of the first frame stand where the intra picture of frames does.
+        const int position = std::max(absPOC - groupStart, 0);
         for (int j = 0; j < gopSize; j++)
         {
-          if (m_gopList[j].m_pocOffset % gopSize == absPOC % gopSize)
+          if (m_gopList[j].m_pocOffset % gopSize == position % gopSize)
           {
             if (m_gopList[j].m_temporalId == current.m_temporalId)
             {
@@ -308,7 +312,7 @@ bool KestCfg::xCheckGopStructure()
       {
         const int o = (c + offset) % gopSize;
         GOPEntry& earlier = m_gopList[o];
-        const int oPOC = ((c + offset) / gopSize) * gopSize + earlier.m_pocOffset;
+        const int oPOC = ((c + offset) / gopSize) * gopSize + earlier.m_pocOffset + groupStart;
         if (oPOC >= 0 && earlier.m_temporalId <= current.m_temporalId)
         {
           const int delta = oPOC - curPOC;

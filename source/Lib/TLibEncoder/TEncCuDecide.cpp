@@ -90,7 +90,7 @@ void TEncCu::decideCtu(TComDataCU* ctu)
   {
     m_featureDump->writeCtu(*m_bestCUByDepth[0]);
   }
-  if (m_svmFastIntra && isSvmTrainingPicture(uint32_t(pic->getPOC())))
+  if (m_svmFastIntra && isSvmTrainingPicture(g_svmCodingIndex))
   {
     svmWriteTrainingSamples(*m_bestCUByDepth[0]);
   }
@@ -258,7 +258,7 @@ void TEncCu::xTryIntraModes(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, uint
     xTryIntra(rpcBestCU, rpcTempCU, SIZE_2Nx2N);
     if (shortcut)
     {
-      svmPostIntraStep(*rpcBestCU, depth, uint32_t(rpcBestCU->getPic()->getPOC()));
+      svmPostIntraStep(*rpcBestCU, depth, g_svmCodingIndex);
     }
     if (dumped)
     {

@@ -1,6 +1,7 @@
 // The per-picture loop of the picture-group encoder.
 #include "TEncGOP.h"
 
+#include "TEncSvmState.h"
 #include "TEncTop.h"
 
 #include "TLibCommon/TComAssert.h"
@@ -45,13 +46,9 @@ void TEncGOP::xSetGroupSize(int pocLast, int numPicRcvd, bool isField)
   TCOM_ASSERT(m_iGopSize > 0);
 }
 
-void TEncGOP::xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, bool isField, TComPicList& pictureList,
+void TEncGOP::xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, TComPicList& pictureList,
                                  std::list<TComPicYuv*>& reconOutList, TComPic*& pic, TComPicYuv*& reconOut) const
 {
-  if (isField && pocCurr > 1 && m_iGopSize != 1)
-  {
-    timeOffset--;
-  }
   const int stepsBack = numPicRcvd - timeOffset + 1;
   TCOM_ASSERT(stepsBack >= 1 && stepsBack <= int(reconOutList.size()));
   reconOut = *std::prev(reconOutList.end(), stepsBack);
@@ -169,11 +166,10 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
     const auto startClock = std::chrono::steady_clock::now();
     gopIndex = xMapFieldGOPIndex(fieldIrapSwap, gopIndex);
     const GOPEntry entry = m_pcCfg->getGOPEntry(gopIndex);
-    // Both fields of the first frame are groups of their own; later groups of fields of more than
-    // one picture place their POC offsets one lower than frames do.
+    // Both fields of the first frame are groups of their own; a later group codes the pictures
+    // it received, fields as frames.
     const bool firstPicture = pocLast == 0 || (isField && pocLast == 1);
-    const int fieldShift = isField && m_iGopSize > 1 ? 1 : 0;
-    const int pocCurr = firstPicture ? pocLast : pocLast - numPicRcvd + entry.m_pocOffset - fieldShift;
+    const int pocCurr = firstPicture ? pocLast : pocLast - numPicRcvd + entry.m_pocOffset;
     const int timeOffset = firstPicture ? 1 : entry.m_pocOffset;
     if (pocCurr >= m_pcCfg->getFramesToBeEncoded())
     {
@@ -189,7 +185,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
 
     TComPic* pic = nullptr;
     TComPicYuv* reconOut = nullptr;
-    xFindPictureForPOC(pocCurr, timeOffset, numPicRcvd, isField, pictureList, reconOutList, pic, reconOut);
+    xFindPictureForPOC(pocCurr, timeOffset, numPicRcvd, pictureList, reconOutList, pic, reconOut);
 
     pic->deleteAllSlices();
     pic->appendSlice();
@@ -229,6 +225,8 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, TComPicList& pictu
         pps.getEntropyCodingSyncEnabledFlag() ? pic->getFrameHeightInCtus() : uint32_t(pps.getNumTileRowsMinus1() + 1);
     std::vector<TComOutputBitstream> substreams(substreamRows * uint32_t(pps.getNumTileColumnsMinus1() + 1));
 
+    // The learned shortcut trains on the first pictures in coding order.
+    g_svmCodingIndex = m_numPicturesCodedTotal;
     xDecideSlices(pic);
     xFilterPicture(pic);
 

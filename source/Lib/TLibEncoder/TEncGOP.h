@@ -99,7 +99,7 @@ private:
 
   // Picture loop (TEncGOP.cpp)
   void xSetGroupSize(int pocLast, int numPicRcvd, bool isField);
-  void xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, bool isField, TComPicList& pictureList,
+  void xFindPictureForPOC(int pocCurr, int timeOffset, int numPicRcvd, TComPicList& pictureList,
                           std::list<TComPicYuv*>& reconOutList, TComPic*& pic, TComPicYuv*& reconOut) const;
   // Slice 0 is set up; the further slice segments are appended while the CTUs are decided.
   void xDecideSlices(TComPic* pic);
@@ -117,6 +117,8 @@ private:
   // TSA or STSA for a picture above sub-layer 0 that may serve as a switching point.
   void xPromoteToSwitchingPoint(TComSlice* slice, TComPicList& pictureList, int gopIndex) const;
   void xOrderLongTermPictures(TComSlice* slice, TComPicList& pictureList) const;
+  // 1: a B slice takes its collocated picture from list 1, 0: from list 0.
+  int xDecideCollocatedFromL0(int gopIndex, int gopSize) const;
 
   // Access-unit assembly (TEncGOPAccessUnit.cpp); each writer returns the bits it appended.
   uint32_t xWriteVPSNalUnit(AccessUnitNalList& accessUnit, const TComVPS* vps);

@@ -14,7 +14,7 @@ FieldIrapSwap TEncGOP::xLocateFieldIRAP(bool isField, int gopSize, int pocLast, 
   const auto pocOffset = [this](int i) { return m_pcCfg->getGOPEntry(i).m_pocOffset; };
   for (int i = 0; i < gopSize; i++)
   {
-    const int poc = pocLast == 0 ? 0 : pocLast == 1 ? 1 : pocLast - numPicRcvd + pocOffset(i) - 1;
+    const int poc = pocLast == 0 ? 0 : pocLast == 1 ? 1 : pocLast - numPicRcvd + pocOffset(i);
     const NalUnitType type = chooseNalUnitType(poc, lastIdrPoc, isField);
     if (type < NAL_UNIT_CODED_SLICE_BLA_W_LP || type > NAL_UNIT_CODED_SLICE_CRA)
     {

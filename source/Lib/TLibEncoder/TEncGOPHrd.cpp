@@ -71,10 +71,12 @@ void TEncGOP::xCreatePictureTimingAndDUInfoSEIs(int irapGopIndex, SEIMessageList
     pictureTiming->m_numNalusInDuMinus1.assign(numDecodingUnits, 0);
     pictureTiming->m_duCpbRemovalDelayIncrementMinus1.assign(numDecodingUnits, 0);
   }
-  // The delay field holds au_cpb_removal_delay_length_minus1 + 1 bits.
+  // The delay field holds au_cpb_removal_delay_length_minus1 + 1 bits and counts modulo 2 to
+  // that power: a decoder adds the wraps it sees from one access unit to the next, so a long
+  // period keeps distinct removal times instead of repeating the largest value.
   const uint32_t maxCpbRemovalDelay = 1u << (hrd.getCpbRemovalDelayLengthMinus1() + 1);
   const int sinceBufferingPeriod = int(m_numPicturesCodedTotal - m_lastBufferingPeriodPicture);
-  pictureTiming->m_auCpbRemovalDelay = std::min(maxCpbRemovalDelay, uint32_t(std::max(1, sinceBufferingPeriod)));
+  pictureTiming->m_auCpbRemovalDelay = (uint32_t(std::max(1, sinceBufferingPeriod)) - 1) % maxCpbRemovalDelay + 1;
 
   const int highestLayer = int(sps.getMaxTLayers()) - 1;
   int outputDelay = sps.getReorderPictureCount(uint32_t(highestLayer)) + slice->getPOC() - int(m_numPicturesCodedTotal);

@@ -38,6 +38,24 @@ bool noReferenceAfter(const TComSlice& slice)
   return true;
 }
 
+// Both lists hold the same pictures in the same order, so list 1 needs no motion vector
+// difference of its own.
+bool listsAreEqual(const TComSlice& slice)
+{
+  if (slice.getNumRefIdx(REF_PIC_LIST_0) != slice.getNumRefIdx(REF_PIC_LIST_1))
+  {
+    return false;
+  }
+  for (int refIdx = 0; refIdx < slice.getNumRefIdx(REF_PIC_LIST_0); refIdx++)
+  {
+    if (slice.getRefPOC(REF_PIC_LIST_0, refIdx) != slice.getRefPOC(REF_PIC_LIST_1, refIdx))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool isLeadingPicture(NalUnitType type)
 {
   return type >= NAL_UNIT_CODED_SLICE_RADL_N && type <= NAL_UNIT_CODED_SLICE_RASL_R;
@@ -152,10 +170,16 @@ void TEncGOP::xSetUpReferences(TComSlice* slice, TComPicList& pictureList, int p
     slice->setSliceType(P_SLICE);
   }
   slice->setEncCABACTableIdx(m_pcSliceEncoder->getNextCabacInitType());
-  // P slices take the collocated picture from list 0; the choice for B slices comes with them.
-  TCOM_ASSERT(!slice->isInterB());
-  slice->setColFromL0Flag(true);
-  slice->setCheckLDC(noReferenceAfter(*slice));
+  if (slice->isInterB())
+  {
+    slice->setColFromL0Flag(xDecideCollocatedFromL0(gopIndex, m_pcCfg->getGOPSize()) != 1);
+    slice->setCheckLDC(noReferenceAfter(*slice));
+  }
+  else
+  {
+    slice->setColFromL0Flag(true);
+    slice->setCheckLDC(true);
+  }
   slice->fillRefPocTable();
   slice->matchList1EntriesInList0();
   const int tmvpMode = m_pcCfg->getTMVPMode();
@@ -164,7 +188,55 @@ void TEncGOP::xSetUpReferences(TComSlice* slice, TComPicList& pictureList, int p
   {
     m_pcSliceEncoder->setAdaptiveSearchRanges(slice);
   }
-  slice->setMvdL1ZeroFlag(false);
+  slice->setMvdL1ZeroFlag(slice->isInterB() && listsAreEqual(*slice));
+}
+
+int TEncGOP::xDecideCollocatedFromL0(int gopIndex, int gopSize) const
+{
+  const GOPEntry entry = m_pcCfg->getGOPEntry(gopIndex);
+  int right = -1;
+  int left = 1;
+  for (int k = 0; k < entry.m_numRefPics; k++)
+  {
+    const int delta = entry.m_refPicDeltas[k];
+    if (delta > 0 && (right == -1 || delta < right))
+    {
+      right = delta;
+    }
+    if (delta < 0 && (left == 1 || delta > left))
+    {
+      left = delta;
+    }
+  }
+  if (right > -1)
+  {
+    right = right + entry.m_pocOffset - 1;
+  }
+  if (left < 1)
+  {
+    left = left + entry.m_pocOffset - 1;
+    while (left < 0)
+    {
+      left += gopSize;
+    }
+  }
+  // The QP offset of the last entry at a POC within the group (0 when none is there).
+  const auto qpOffsetAt = [&](int poc)
+  {
+    int qpOffset = 0;
+    for (int i = 0; i < gopSize; i++)
+    {
+      const GOPEntry candidate = m_pcCfg->getGOPEntry(i);
+      if (candidate.m_pocOffset == poc % gopSize + 1)
+      {
+        qpOffset = candidate.m_qpOffset;
+      }
+    }
+    return qpOffset;
+  };
+  const int leftQp = qpOffsetAt(left);
+  const int rightQp = qpOffsetAt(right);
+  return right > -1 && rightQp < leftQp ? 0 : 1;
 }
 
 void TEncGOP::xPromoteToSwitchingPoint(TComSlice* slice, TComPicList& pictureList, int gopIndex) const

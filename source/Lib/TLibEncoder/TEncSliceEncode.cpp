@@ -4,6 +4,7 @@
 #include "TEncCu.h"
 #include "TEncEntropy.h"
 #include "TEncRateCtrl.h"
+#include "TEncSvmState.h"
 #include "TEncSvmTraining.h"
 #include "TEncTop.h"
 
@@ -215,7 +216,7 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
 
   if (m_cuEncoder->usesSvmFastIntra())
   {
-    trainOnlineSvmsIfDue(uint32_t(pic->getPOC()), m_encCfg->getSVMToolDir());
+    trainOnlineSvmsIfDue(g_svmCodingIndex, m_encCfg->getSVMToolDir());
   }
 
   for (uint32_t ctuTsAddr = startCtuTsAddr; ctuTsAddr < boundingCtuTsAddr; ctuTsAddr++)

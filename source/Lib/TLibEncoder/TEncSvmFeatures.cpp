@@ -76,9 +76,9 @@ void writeSample(uint32_t depth, uint32_t slot, int label)
 }
 } // namespace
 
-bool isSvmTrainingPicture(uint32_t poc)
+bool isSvmTrainingPicture(uint32_t codingIndex)
 {
-  return poc < uint32_t(g_numTrainingPictures);
+  return codingIndex < uint32_t(g_numTrainingPictures);
 }
 
 uint32_t svmSlotOf(const TComDataCU& cu, uint32_t depth)
@@ -120,7 +120,7 @@ void svmCtuFeatureStep(const TComDataCU& ctu, int sourceWidth)
   g_ctuNeighbourDepthSum = sum;
   g_cuFeatures[2] = sum;
   g_cuFeatures[5] = cost / g_qpCostNormaliser + 1.0;
-  if (isSvmTrainingPicture(uint32_t(pic.getPOC())))
+  if (isSvmTrainingPicture(g_svmCodingIndex))
     std::memset(g_sampleSlotUsed, 0, sizeof(g_sampleSlotUsed));
 }
 
@@ -193,7 +193,7 @@ SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool otherModePo
   return SvmVerdict::Undecided;
 }
 
-void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t poc)
+void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t codingIndex)
 {
   TCOM_ASSERT(depth < SVM_NUM_DEPTHS);
   if (bestCu.getCbf(0, COMPONENT_Y) == 0)
@@ -205,7 +205,7 @@ void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t poc)
     return;
   const double record[SVM_NUM_ONLINE_FEATURES] = {bestCu.getTotalCost(), g_cuFeatures[1], double(bestCu.getTotalBits()),
                                                   g_cuFeatures[2]};
-  if (isSvmTrainingPicture(poc))
+  if (isSvmTrainingPicture(codingIndex))
   {
     if (g_numSamplesWritten[depth] <= SVM_MAX_SAMPLES_PER_DEPTH)
     {

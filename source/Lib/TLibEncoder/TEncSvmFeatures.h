@@ -15,8 +15,9 @@ enum class SvmVerdict
   SkipUnsplit // both say split: the 2Nx2N intra check and the post-intra step are skipped
 };
 
-// Training pictures are those with a POC below the number of training pictures.
-bool isSvmTrainingPicture(uint32_t poc);
+// Training pictures are the first pictures in coding order, as many as the number of training
+// pictures.
+bool isSvmTrainingPicture(uint32_t codingIndex);
 
 // Position of a depth-d CU among the depth-d CUs of its CTU, in z-order.
 uint32_t svmSlotOf(const TComDataCU& cu, uint32_t depth);
@@ -38,8 +39,9 @@ void svmCuFeatureStep(const TComDataCU& cu, uint32_t depth);
 SvmVerdict svmOfflineVerdict(uint32_t depth, double planarCost, bool otherModePossible);
 
 // After the 2Nx2N intra check: ends the CU when its best mode codes no luma residual, stores
-// the training record in training pictures, else asks the online machine of the depth.
-void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t poc);
+// the training record in training pictures, else asks the online machine of the depth once it
+// exists. codingIndex: the picture's position in coding order.
+void svmPostIntraStep(const TComDataCU& bestCu, uint32_t depth, uint32_t codingIndex);
 
 // One line per depth: how often each offline verdict and the online stop were reached.
 void printSvmVerdictCounts();

@@ -16,4 +16,5 @@ double g_planarLumaDistortion = 0.0;
 int32_t g_ctuNeighbourDepthSum = 0;
 double g_qpCostNormaliser = 0.0;
 int32_t g_numTrainingPictures = 0;
+uint32_t g_svmCodingIndex = 0;
 uint64_t g_svmVerdictCounts[SVM_NUM_DEPTHS][SVM_NUM_VERDICT_COUNTS] = {};

@@ -36,7 +36,10 @@ extern bool g_earlyTerminateCU; // no split and no NxN check for the current CU
 extern double g_planarLumaDistortion;
 extern int32_t g_ctuNeighbourDepthSum;
 extern double g_qpCostNormaliser;
-extern int32_t g_numTrainingPictures; // pictures with POC below it write training samples
+extern int32_t g_numTrainingPictures; // pictures coded before it write training samples
+// Position of the picture being coded in coding order (its POC when pictures are coded in
+// output order, as in all-intra).
+extern uint32_t g_svmCodingIndex;
 
 // How often each verdict was reached per depth, for the end-of-run report.
 enum SvmVerdictCount : int

@@ -138,9 +138,9 @@ void trainOnlineSvms(const std::string& toolDir)
   g_onlineSvmTrainingDone = true;
 }
 
-bool trainOnlineSvmsIfDue(uint32_t poc, const std::string& toolDir)
+bool trainOnlineSvmsIfDue(uint32_t codingIndex, const std::string& toolDir)
 {
-  if (g_onlineSvmTrainingDone || poc != uint32_t(g_numTrainingPictures))
+  if (g_onlineSvmTrainingDone || codingIndex != uint32_t(g_numTrainingPictures))
     return false;
   trainOnlineSvms(toolDir);
   return true;

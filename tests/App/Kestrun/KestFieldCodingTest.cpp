@@ -142,9 +142,26 @@ struct FieldCase
   int height;
   bool topFieldFirst;
   std::vector<std::string> options;
-  int requestedFrames = FRAMES; // more than the input holds: the run ends at the flush
-  bool interFields = false;     // P fields after the first, each referring to the two before it
+  int requestedFrames = FRAMES;       // more than the input holds: the run ends at the flush
+  bool interFields = false;           // P fields after the first, each referring to the two before it
+  std::vector<int> nalUnitTypes = {}; // of the slices in stream order, when not the intra or P pattern
 };
+
+// A hierarchical GOP of 4 fields with a CRA field every 4 fields (POC 5): the fields before it in
+// the group are its RASL pictures, the last group is short.
+const std::vector<std::string> FIELD_GOP_OF_4 = {"--GOPSize=4",
+                                                 "--IntraPeriod=4",
+                                                 "--DecodingRefreshType=1",
+                                                 "--Frame1=B 4 1 0.45 0 0 0 2 3 -4 -6 -8 0",
+                                                 "--Frame2=B 2 2 0.36 0 0 1 2 2 -2 2 0",
+                                                 "--Frame3=B 1 3 0.65 0 0 2 2 3 -1 1 3 0",
+                                                 "--Frame4=B 3 3 0.65 0 0 2 2 3 -1 -3 1 0"};
+
+std::vector<std::string> withOptions(std::vector<std::string> options, const std::vector<std::string>& more)
+{
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
 
 constexpr int TRAIL_R = 1;
 constexpr int IDR_W_RADL = 19;
@@ -172,6 +189,24 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
        {"--IntraPeriod=-1", "--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 2 2 -1 -2 0"},
        FRAMES,
        true},
+      // Coding order 0, 1, 5, 3, 2, 4, 7, 6: IDR, the second field (TRAIL_R with the efficient IRAP
+      // order, else CRA), the CRA field, three RASL_N fields and two TSA_N fields.
+      {"hierarchical B fields",
+       SOURCE_WIDTH,
+       SOURCE_HEIGHT,
+       false,
+       FIELD_GOP_OF_4,
+       FRAMES,
+       true,
+       {IDR_W_RADL, TRAIL_R, CRA, 8, 8, 8, 2, 2}},
+      {"hierarchical B fields, no efficient IRAP order",
+       SOURCE_WIDTH,
+       SOURCE_HEIGHT,
+       true,
+       withOptions({"--EfficientFieldIRAPEnabled=0"}, FIELD_GOP_OF_4),
+       FRAMES,
+       true,
+       {IDR_W_RADL, CRA, CRA, 8, 8, 8, 2, 2}},
   };
   ScopedWorkDir work;
   ASSERT_TRUE(runChildProcess({"xz", "-dc", source.string()}, "full.yuv"));
@@ -203,7 +238,7 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
     std::vector<int> expectedTypes(2 * FRAMES, c.interFields ? TRAIL_R : CRA);
     expectedTypes[0] = IDR_W_RADL;
     expectedTypes[1] = efficientIrap ? TRAIL_R : CRA;
-    EXPECT_EQ(sliceNalUnitTypes(readWholeFile("fields.265")), expectedTypes);
+    EXPECT_EQ(sliceNalUnitTypes(readWholeFile("fields.265")), c.nalUnitTypes.empty() ? expectedTypes : c.nalUnitTypes);
 
     // Eight field pictures, each frame measured once its second field is coded.
     EXPECT_EQ(linesStartingWith(run.out, "POC ").size(), size_t(2 * FRAMES)) << run.out;

@@ -193,3 +193,40 @@ TEST(KestHrdTest, DecodersReproduceEncodesWithHrdTimingAndTheTraceShowsIt)
     }
   }
 }
+
+TEST(KestHrdTest, RandomAccessTimingFollowsTheCodingOrderAndTheOutputOrder)
+{
+  const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
+  constexpr int pictures = 9;
+  ScopedWorkDir work;
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, pictures, "input.yuv"));
+  std::vector<std::string> args =
+      kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, pictures, 32, "hrd.265", "rec.yuv");
+  args[1] = (kestrun_test::sourceDir() / "cfg" / "encoder_randomaccess.cfg").string();
+  args.insert(args.end(),
+              {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0", "--IntraPeriod=8", "--VuiParametersPresent=1",
+               "--SEIBufferingPeriod=1", "--SEIPictureTiming=1", "--TargetBitrate=1000000", "--RCCpbSize=500000"});
+  const kestrun_test::ProcessResult run = runKestrun(args, work.path());
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  kestrun_test::expectDecodersReproduce("hrd.265", "rec.yuv", "yuv420p");
+
+  ASSERT_TRUE(runChildProcess(
+      {"ffmpeg", "-nostdin", "-i", "hrd.265", "-c:v", "copy", "-bsf:v", "trace_headers", "-f", "null", "-"},
+      "/dev/null", "trace.log"));
+  const auto trace = kestrun_test::readHeaderTrace(readWholeFile("trace.log"));
+  // Coding order POC 0, 8, 4, 2, 1, 3, 6, 5, 7; buffering periods at the IDR and the CRA picture.
+  // The removal delay counts the pictures since the last buffering period; with 3 pictures of
+  // reorder each picture leaves the DPB 3 + POC - (its coding index) pictures after its removal,
+  // so the output runs in POC order, one picture per tick.
+  EXPECT_EQ(kestrun_test::traceValues(trace, "last_payload_type_byte"),
+            (std::vector<long long>{0, 1, 132, 0, 1, 132, 1, 132, 1, 132, 1, 132, 1, 132, 1, 132, 1, 132, 1, 132}));
+  const std::vector<long long> reorder = kestrun_test::traceValues(trace, "sps_max_num_reorder_pics[3]");
+  EXPECT_FALSE(reorder.empty());
+  EXPECT_EQ(reorder, std::vector<long long>(reorder.size(), 3));
+  EXPECT_EQ(kestrun_test::traceValues(trace, "au_cpb_removal_delay_minus1"),
+            (std::vector<long long>{0, 0, 0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(kestrun_test::traceValues(trace, "pic_dpb_output_delay"),
+            (std::vector<long long>{3, 10, 5, 2, 0, 1, 3, 1, 2}));
+}

@@ -150,12 +150,10 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        {"Error: Frame1: inter RPS prediction needs an earlier GOP entry to predict from (inter RPS mode must be 0)"}},
       {"fewer GOP entries than GOPSize",
        withRandomAccessConfiguration({"--GOPSize=16"}),
-       {"Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given",
-        "Error: Inter coding with B entries in the GOP" + notAvailable}},
+       {"Error: found fewer Reference Picture Sets than GOPSize", "Error: Invalid GOP structure given"}},
       {"reference to a picture not yet coded",
        withRandomAccessConfiguration({"--Frame8=B 7 4 0.65 0 0 3 2 4 -1 -3 -7 2 0"}),
-       {"Error: ref pic 2 is not available for GOP frame 8", "Error: Invalid GOP structure given",
-        "Error: Inter coding with B entries in the GOP" + notAvailable}},
+       {"Error: ref pic 2 is not available for GOP frame 8", "Error: Invalid GOP structure given"}},
       {"rate control with field coding",
        withIntraConfiguration({"--RateControl=1", "--TargetBitrate=1000000", "--FieldCoding=1"}),
        {"Error: Rate control cannot be used together with field coding (FieldCoding)"}},
@@ -176,13 +174,10 @@ TEST_F(KestrunAppTest, InvalidConfigurationsListEveryFailureThenExit1)
        withIntraConfiguration(
            {"--WeightedPredP=1", "--WeightedPredB=1", "--DeblockingFilterMetric=1", "--LoopFilterOffsetInPPS=0"}),
        {"Error: WeightedPredP" + notAvailable, "Error: WeightedPredB" + notAvailable}},
-      {"B entries, field coding of a larger GOP and hierarchical rate control with inter pictures",
-       withLowDelayPConfiguration({"--Frame2=B 2 2 0.4 0 0 0 4 4 -1 -2 -6 -10 0", "--FieldCoding=1", "--RateControl=1",
-                                   "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
-       {"Error: Rate control cannot be used together with field coding (FieldCoding)",
-        "Error: Inter coding with B entries in the GOP" + notAvailable,
-        "Error: Field coding of inter pictures with GOPSize above 1" + notAvailable,
-        "Error: Rate control of inter pictures with KeepHierarchicalBit other than 0" + notAvailable}},
+      {"field coding of a larger inter GOP with hierarchical rate control: only the rate control is refused",
+       withLowDelayPConfiguration(
+           {"--FieldCoding=1", "--RateControl=1", "--TargetBitrate=100000", "--KeepHierarchicalBit=2"}),
+       {"Error: Rate control cannot be used together with field coding (FieldCoding)"}},
       {"reference deltas out of coded order: positive before negative, far before near, 0, repeated",
        withLowDelayPConfiguration({"--Frame1=P 1 3 0.4 0 0 0 2 2 1 -1 0", "--Frame2=P 2 2 0.4 0 0 0 2 2 -2 -1 0",
                                    "--Frame3=P 3 3 0.4 0 0 0 2 2 -1 0 0", "--Frame4=P 4 1 0.65 0 0 0 2 2 -4 -4 0"}),
@@ -257,16 +252,11 @@ TEST_F(KestrunAppTest, ConfigurationReportsOfTheCfgFilesMatchTheirGoldenFiles)
     const ProcessResult run =
         runKestrun({"-c", (root / "cfg" / (std::string(name) + ".cfg")).string(), "-c",
                     (root / "cfg/per-sequence/example_416x240.cfg").string(), "--SVMFastIntra=0"});
-    const bool passes = std::string(name) == "encoder_intra" || std::string(name) == "encoder_lowdelay_P";
-    // B entries are refused until they are built; that refusal is the only failure. The other
-    // runs pass the checks and stop at their input file, which does not exist here.
+    // Every run passes the checks and stops at its input file, which does not exist here.
     EXPECT_EQ(run.exitStatus, 1) << name;
-    EXPECT_EQ(run.err.find("failed to open Input YUV file") != std::string::npos, passes) << name << run.err;
-    const std::vector<std::string> expectedErrors =
-        passes ? std::vector<std::string>{}
-               : std::vector<std::string>{"Error: Inter coding with B entries in the GOP is not available yet"};
-    EXPECT_EQ(linesStartingWith(run.out, "Error: "), expectedErrors) << name;
-    EXPECT_EQ(linesStartingWith(run.out, "TOOL CFG: ").size(), passes ? 1u : 0u) << name;
+    EXPECT_NE(run.err.find("failed to open Input YUV file"), std::string::npos) << name << run.err;
+    EXPECT_TRUE(linesStartingWith(run.out, "Error: ").empty()) << name;
+    EXPECT_EQ(linesStartingWith(run.out, "TOOL CFG: ").size(), 1u) << name;
 
     const std::filesystem::path golden = root / "tests/App/Kestrun/golden" / (std::string(name) + ".txt");
     const std::string report = withoutBanner(run.out);

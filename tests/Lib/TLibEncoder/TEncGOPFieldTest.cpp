@@ -126,13 +126,13 @@ struct LocateCase
 
 TEST_F(FieldIrapTest, LocatesTheIrapFieldNextToItsPartner)
 {
-  // Fields pocLast - 4 + offset - 1: POCs 3..6 for pocLast 7, 7..10 for pocLast 11. An IRAP
-  // field has POC - 1 a multiple of the intra period.
+  // Fields pocLast - 4 + offset: POCs 4..7 for pocLast 7, 5..8 for pocLast 8, 8..11 for
+  // pocLast 11. An IRAP field has POC - 1 a multiple of the intra period.
   const LocateCase cases[] = {
-      {"even IRAP field 4 before its partner 5", 3, 7, true, 1, true},
-      {"odd IRAP field 9 after its partner 8", 8, 11, true, 2, false},
-      {"IRAP field 6 at the end of the group", 5, 7, true, -1, false},
-      {"IRAP field 7 at the start of the group", 6, 11, true, -1, false},
+      {"even IRAP field 4 before its partner 5", 3, 7, true, 0, true},
+      {"odd IRAP field 9 after its partner 8", 8, 11, true, 1, false},
+      {"IRAP field 8 at the end of the group", 7, 8, true, -1, false},
+      {"IRAP field 5 at the start of the group", 4, 8, true, -1, false},
       {"reordering off", 3, 7, false, -1, false},
   };
   for (const LocateCase& c : cases)

@@ -297,12 +297,14 @@ TEST(TEncGOPHrdTest, PictureTimingDelaysFromThePictureCounters)
     int irapGopIndex;
     uint32_t cpbRemovalDelay, dpbOutputDelay, lastBufferingPeriodAfter;
   };
-  // Reorder count 2; delay fields of 8 bits, so the CPB removal delay stops at 256.
+  // Reorder count 2; delay fields of 8 bits: the CPB removal delay minus 1 counts modulo 256.
   const Case cases[] = {
       {"first picture with a buffering period", 0, 0, true, 0, false, 0, 1, 2, 0},
       {"three pictures after the buffering period", 7, 4, false, 7, false, 0, 3, 2, 4},
       {"a new buffering period moves the counter", 9, 4, true, 12, false, 0, 5, 5, 9},
-      {"long since the buffering period", 300, 0, false, 300, false, 0, 256, 2, 0},
+      {"the largest delay the field holds", 256, 0, false, 256, false, 0, 256, 2, 0},
+      {"one past it wraps round", 257, 0, false, 257, false, 0, 1, 2, 0},
+      {"long since the buffering period", 300, 0, false, 300, false, 0, 44, 2, 0},
       {"IRAP field coded ahead", 3, 0, false, 3, true, 1, 3, 3, 0},
       {"IRAP field index outside the group", 3, 0, false, 3, true, 4, 3, 2, 0},
   };

@@ -441,7 +441,7 @@ TEST(TEncSliceCtuLoop, SliceQpTrialKeepsACandidateAndItsLambda)
 
 // The training step runs once, before the first CTU of the picture whose POC is the number of
 // training pictures, and never again (a second run would remove the model files).
-TEST(TEncSliceCtuLoop, OnlineTrainingRunsOnceAtTheTrainingPictureCount)
+TEST(TEncSliceCtuLoop, OnlineTrainingRunsOnceAtTheTrainingPictureCountInCodingOrder)
 {
   ScopedWorkDir work;
   const int32_t savedCount = g_numTrainingPictures;
@@ -457,21 +457,27 @@ TEST(TEncSliceCtuLoop, OnlineTrainingRunsOnceAtTheTrainingPictureCount)
   params.svmFastIntra = true;
   SliceEncoderRig rig(params);
   ASSERT_TRUE(rig.top().getCuEncoder()->usesSvmFastIntra());
-  for (int poc : {0, 1})
+  // The picture-group encoder gives the coding index; the POCs come in random-access order.
+  const int pocs[] = {0, 8, 4, 2};
+  for (uint32_t codingIndex : {0u, 1u})
   {
-    rig.setUpIntraSlice(poc);
+    g_svmCodingIndex = codingIndex;
+    rig.setUpIntraSlice(pocs[codingIndex]);
     rig.slicer().decideSlice(&rig.pic(), false, false);
-    EXPECT_FALSE(g_onlineSvmTrainingDone) << poc;
+    EXPECT_FALSE(g_onlineSvmTrainingDone) << codingIndex;
   }
-  rig.setUpIntraSlice(2);
+  g_svmCodingIndex = 2;
+  rig.setUpIntraSlice(pocs[2]);
   rig.slicer().decideSlice(&rig.pic(), false, false);
   EXPECT_TRUE(g_onlineSvmTrainingDone);
 
   std::ofstream(svmTrainingFile("ONmodel0.txt")) << "kept\n";
   rig.slicer().decideSlice(&rig.pic(), false, false);
-  rig.setUpIntraSlice(3);
+  g_svmCodingIndex = 3;
+  rig.setUpIntraSlice(pocs[3]);
   rig.slicer().decideSlice(&rig.pic(), false, false);
   EXPECT_TRUE(std::filesystem::exists(svmTrainingFile("ONmodel0.txt")));
+  g_svmCodingIndex = 0;
 
   removeSvmTrainingFolder();
   g_numTrainingPictures = savedCount;

@@ -98,15 +98,19 @@ TEST_F(SvmFeatureTest, CostNormaliserFollowsTheSliceQp)
   }
 }
 
-TEST_F(SvmFeatureTest, TrainingSlotsAreClearedPerCtuOfTrainingPictures)
+TEST_F(SvmFeatureTest, TrainingSlotsAreClearedPerCtuOfTrainingPicturesInCodingOrder)
 {
+  // The third picture in coding order is not a training picture, whatever its POC.
   g_sampleSlotUsed[2][5] = true;
-  m_fixture.pic().getSlice(0)->setPOC(2); // not a training picture
+  m_fixture.pic().getSlice(0)->setPOC(1);
+  g_svmCodingIndex = 2;
   svmCtuFeatureStep(ctu(0), 416);
   EXPECT_TRUE(g_sampleSlotUsed[2][5]);
-  m_fixture.pic().getSlice(0)->setPOC(1);
+  m_fixture.pic().getSlice(0)->setPOC(8);
+  g_svmCodingIndex = 1;
   svmCtuFeatureStep(ctu(0), 416);
   EXPECT_FALSE(g_sampleSlotUsed[2][5]);
+  g_svmCodingIndex = 0;
 }
 
 TEST_F(SvmFeatureTest, DeviationFeaturesOfTheCuSamples)

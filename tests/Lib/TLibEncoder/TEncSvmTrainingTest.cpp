@@ -1,4 +1,5 @@
 #include "TLibEncoder/TEncChildProcess.h"
+#include "TLibEncoder/TEncSvmFeatures.h"
 #include "TLibEncoder/TEncSvmState.h"
 #include "TLibEncoder/TEncSvmTraining.h"
 #include "TLibEncoder/TEncSvmTrainingFolder.h"
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -168,6 +170,46 @@ TEST_F(SvmTrainingTest, RunsOnceAtTheFirstPictureAfterTheTrainingPictures)
   EXPECT_FALSE(trainOnlineSvmsIfDue(1, ""));
   EXPECT_TRUE(trainOnlineSvmsIfDue(2, ""));
   EXPECT_FALSE(trainOnlineSvmsIfDue(2, ""));
+}
+
+TEST_F(SvmTrainingTest, RandomAccessCodingOrderTrainsOnTheFirstPicturesCoded)
+{
+  // A hierarchical GOP of 8 after the first intra picture codes its pictures out of POC order.
+  const std::vector<int> codingOrder = {0, 8, 4, 2, 1, 3, 6, 5, 7, 16, 12, 10, 9, 11, 14, 13, 15};
+  for (const int trainingPictures : {1, 2, 4, 9})
+  {
+    g_numTrainingPictures = trainingPictures;
+    g_onlineSvmTrainingDone = false;
+    for (svm_model*& m : g_onlineSvmModels)
+      svm_free_and_destroy_model(&m);
+    writeSampleFiles();
+    g_trainingSampleFiles[0] = std::fopen("samples-0.txt", "w");
+
+    std::vector<int> training;
+    std::vector<int> trainedAt;
+    std::vector<int> online;
+    for (size_t c = 0; c < codingOrder.size(); c++)
+    {
+      const uint32_t codingIndex = uint32_t(c);
+      if (isSvmTrainingPicture(codingIndex))
+      {
+        training.push_back(codingOrder[c]);
+        EXPECT_NE(g_trainingSampleFiles[0], nullptr) << trainingPictures << " POC " << codingOrder[c];
+      }
+      if (trainOnlineSvmsIfDue(codingIndex, ""))
+        trainedAt.push_back(codingOrder[c]);
+      if (!isSvmTrainingPicture(codingIndex))
+      {
+        EXPECT_EQ(g_trainingSampleFiles[0], nullptr) << trainingPictures << " POC " << codingOrder[c];
+        if (g_onlineSvmModels[0] != nullptr)
+          online.push_back(codingOrder[c]);
+      }
+    }
+    const auto n = std::ptrdiff_t(trainingPictures);
+    EXPECT_EQ(training, std::vector<int>(codingOrder.begin(), codingOrder.begin() + n)) << trainingPictures;
+    EXPECT_EQ(trainedAt, std::vector<int>{codingOrder[size_t(n)]}) << trainingPictures;
+    EXPECT_EQ(online, std::vector<int>(codingOrder.begin() + n, codingOrder.end())) << trainingPictures;
+  }
 }
 
 TEST(TEncChildProcessTest, NoShellNoInheritedFilesAndExitStatus)
