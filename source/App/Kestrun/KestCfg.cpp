@@ -2,24 +2,20 @@
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
-#include <fstream>
 #include <string>
 
 using namespace qon::program_options_lite;
 
 namespace
 {
-// A configuration file that cannot be opened is an error whatever WarnUnknowParameter says.
+// A configuration file that cannot be read whole is an error whatever WarnUnknowParameter says.
 void readConfigurationFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter,
                            KestRawOptions& raw)
 {
-  if (!std::ifstream(fileName))
+  if (!readConfigFile(table, fileName, reporter))
   {
-    reporter.reportError(fileName) << "Failed to open config file\n";
     raw.configFileMissing = true;
-    return;
   }
-  readConfigFile(table, fileName, reporter);
 }
 } // namespace
 
@@ -225,6 +221,7 @@ void KestCfg::declareOptions(OptionTable& table, KestRawOptions& raw)
   ("SVMModelDir", m_strSVMModelDir, "", "Directory holding the offline SVM range and model files (empty: the working directory)")
   ("SVMFeatureDumpFile", m_strSVMFeatureDumpFile, "", "File receiving the CU features of the learned partitioning (empty: none)")
   ("SVMToolDir", m_strSVMToolDir, "", "Folder of LIBSVM's svm-scale and svm-train for the online training (empty: found on PATH)")
+  ("SVMToolTimeout", m_iSVMToolTimeout, 120, "Seconds each LIBSVM tool of the online training may run; a tool still running then is ended and its depth keeps its offline machines")
   ("SEIActiveParameterSets", m_iSEIActiveParameterSets, 0, "Enable generation of active parameter sets SEI messages")
   ("VuiParametersPresent,-vui", m_bVuiParametersPresent, false, "Enable generation of vui_parameters()")
   ("AspectRatioInfoPresent", m_bAspectRatioInfoPresent, false, "Signals whether aspect_ratio_idc is present")

@@ -99,6 +99,11 @@ protected:
   // GOP structure verification and the derived reference values (m_extraRPSs, m_maxTempLayer,
   // m_numReorderPics, m_maxDecPicBuffering, m_minSpatialSegmentationIdc); true when a check failed.
   bool xCheckGopStructure();
+  // Ranges of sizes, bit depths, QP and lambda scales, profile-bound tools and VUI fields; true
+  // when a check failed.
+  bool xCheckValueRanges() const;
+  // Ranges of the SEI fields the options set, by the bits their syntax elements have.
+  bool xCheckSeiRanges() const;
   // The bit-depth and chroma-format constraints of the profile and the constraint flags.
   void xDeriveProfileConstraints(const KestRawOptions& raw);
   void xDeriveConformanceWindow();
@@ -318,6 +323,7 @@ public:
   std::string m_strSVMModelDir;
   std::string m_strSVMFeatureDumpFile;
   std::string m_strSVMToolDir;
+  int m_iSVMToolTimeout = 120; // seconds
 
   // Active parameter sets SEI
   int m_iSEIActiveParameterSets = 0;

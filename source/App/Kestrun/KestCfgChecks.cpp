@@ -45,7 +45,7 @@ uint32_t shiftDown(uint32_t value, uint32_t shift)
   return shift < 32 ? value >> shift : 0;
 }
 
-uint64_t powerOfTwo(uint32_t exponent)
+uint64_t powerOfTwo(uint64_t exponent)
 {
   return exponent < 64 ? uint64_t{1} << exponent : UINT64_MAX;
 }
@@ -269,10 +269,10 @@ void KestCfg::checkParameters()
         "MSB-extended bit depth for chroma channel (--MSBExtendedBitDepthC) must be greater than or equal to input bit "
         "depth for chroma channel (--InputBitDepthC)");
   check(m_log2SaoOffsetScale[CHANNEL_LUMA] < 0 ||
-            m_log2SaoOffsetScale[CHANNEL_LUMA] > std::max(0, m_iInternalBitDepth - 10),
+            m_log2SaoOffsetScale[CHANNEL_LUMA] > std::max(int64_t{0}, int64_t{m_iInternalBitDepth} - 10),
         "SaoLumaOffsetBitShift must be in the range of 0 to InternalBitDepth-10, inclusive");
   check(m_log2SaoOffsetScale[CHANNEL_CHROMA] < 0 ||
-            m_log2SaoOffsetScale[CHANNEL_CHROMA] > std::max(0, m_iInternalBitDepthC - 10),
+            m_log2SaoOffsetScale[CHANNEL_CHROMA] > std::max(int64_t{0}, int64_t{m_iInternalBitDepthC} - 10),
         "SaoChromaOffsetBitShift must be in the range of 0 to InternalBitDepthC-10, inclusive");
   check(!formatValid, "ChromaFormatIDC must be either 400, 420, 422 or 444");
   check(m_inputColourSpaceConversion >= NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS,
@@ -313,7 +313,7 @@ void KestCfg::checkParameters()
                      "**          but transform skip log2 max size is not 2 (4x4)              **",
                      "**          It may be better to disable transform skip fast mode         **"});
   }
-  check(m_iQP < 48 - 6 * m_iInternalBitDepth || m_iQP > 51, "QP exceeds supported range (-QpBDOffsety to 51)");
+  check(m_iQP < 48 - 6 * int64_t{m_iInternalBitDepth} || m_iQP > 51, "QP exceeds supported range (-QpBDOffsety to 51)");
   check(m_bDeblockingFilterMetric && (m_bLoopFilterDisable || m_bLoopFilterOffsetInPPS),
         "If DeblockingFilterMetric is true then both LoopFilterDisable and LoopFilterOffsetInPPS must be 0");
   check(m_iLoopFilterBetaOffset_div2 < -6 || m_iLoopFilterBetaOffset_div2 > 6,
@@ -324,7 +324,7 @@ void KestCfg::checkParameters()
   check(m_iBipredSearchRange < 0, "Bi-prediction refinement search range must be more than 0");
   check(m_iMinSearchWindow < 0,
         "Minimum motion search window size for the adaptive window ME must be greater than or equal to 0");
-  check(m_iMaxDeltaQP > 7, "Absolute Delta QP exceeds supported range (0 to 7)");
+  check(m_iMaxDeltaQP < 0 || m_iMaxDeltaQP > 7, "Absolute Delta QP exceeds supported range (0 to 7)");
   check(static_cast<uint32_t>(m_iMaxCuDQPDepth) > m_uiMaxPartitionDepth - 1,
         "Absolute depth for a minimum CuDQP exceeds maximum coding unit depth");
   check(m_iCbQpOffset < -12, "Min. Chroma Cb QP Offset is -12");
@@ -358,11 +358,11 @@ void KestCfg::checkParameters()
   check(powerOfTwo(m_uiQuadtreeTULog2MinSize) >= minCuHeight,
         "QuadtreeTULog2MinSize must not be greater than or equal to minimum CU size");
   check(m_uiQuadtreeTUMaxDepthInter == 0, "QuadtreeTUMaxDepthInter must be greater than or equal to 1");
-  check(m_uiMaxCUWidth < powerOfTwo(m_uiQuadtreeTUMaxDepthInter + m_uiQuadtreeTULog2MinSize - 1),
+  check(m_uiMaxCUWidth < powerOfTwo(uint64_t{m_uiQuadtreeTUMaxDepthInter} + m_uiQuadtreeTULog2MinSize - 1),
         "QuadtreeTUMaxDepthInter must be less than or equal to the difference between log2(maxCUSize) and "
         "QuadtreeTULog2MinSize plus 1");
   check(m_uiQuadtreeTUMaxDepthIntra == 0, "QuadtreeTUMaxDepthIntra must be greater than or equal to 1");
-  check(m_uiMaxCUWidth < powerOfTwo(m_uiQuadtreeTUMaxDepthIntra + m_uiQuadtreeTULog2MinSize - 1),
+  check(m_uiMaxCUWidth < powerOfTwo(uint64_t{m_uiQuadtreeTUMaxDepthIntra} + m_uiQuadtreeTULog2MinSize - 1),
         "QuadtreeTUMaxDepthIntra must be less than or equal to the difference between log2(maxCUSize) and "
         "QuadtreeTULog2MinSize plus 1");
   check(m_uiMaxNumMergeCand < 1, "MaxNumMergeCand must be 1 or greater.");
@@ -448,6 +448,7 @@ void KestCfg::checkParameters()
   }
 
   failed |= xCheckGopStructure();
+  failed |= xCheckValueRanges();
 
   if (m_bSEIToneMappingInfo)
   {

@@ -16,6 +16,13 @@ constexpr int MAX_CPB_SIZE_LEVEL_INDICES = 21;
 // Largest CPB size in bits by [tier][level_idc / 10 + (level_idc % 10) / 3] (H.265 Table A.8 x 1000).
 extern const uint32_t g_auiMaxCpbSizeByTierLevel[2][MAX_CPB_SIZE_LEVEL_INDICES];
 
+// Largest coded picture: at least level 6.2's 16888 samples per side and 35,651,584 luma
+// samples, small enough that no size, plane or buffer arithmetic overflows int.
+constexpr int MAX_PICTURE_SIDE = 32768;
+constexpr int64_t MAX_PICTURE_LUMA_SAMPLES = int64_t{1} << 26;
+// Largest lambda modifier, intra QP factor or GOP-entry QP factor.
+constexpr double MAX_LAMBDA_SCALE = 1000.0;
+
 // The range-extension profile value for the constraints, 0 when there is none.
 int rextProfileValue(bool intraConstraint, uint32_t bitDepthConstraint, ChromaFormatIdc chromaFormatConstraint);
 

@@ -1,6 +1,5 @@
 #include "KestCfg.h"
-
-#include "TLibCommon/TComAssert.h"
+#include "KestCfgChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +14,15 @@ namespace
   std::exit(1);
 }
 
-// Reports the violated condition the way an invariant check does.
-void requireCondition(bool condition, const char* text)
+// A method number or count outside its range: an error naming the option, then the violated
+// condition, and status 1.
+void requireInRange(const char* option, int value, int minimum, int maximum, const char* condition)
 {
-  if (!condition)
+  if (value < minimum || value > maximum)
   {
-    tcomAssertFailed(text, __FILE__, __LINE__);
+    std::fprintf(stderr, "Error: %s must be in the range %d to %d, got %d\n%s\n", option, minimum, maximum, value,
+                 condition);
+    std::exit(1);
   }
 }
 
@@ -39,6 +41,11 @@ std::vector<int> tileSizes(const SMultiValueInput<uint32_t>& list, int expected,
     std::exit(1);
   }
   return {list.values.begin(), list.values.end()};
+}
+
+bool outsidePictureLimit(int size, int padding)
+{
+  return size < 0 || padding < 0 || int64_t{size} + padding > MAX_PICTURE_SIDE;
 }
 
 // Padding that rounds size up to the next multiple of unit; 0 when it already is one.
@@ -180,18 +187,17 @@ void KestCfg::deriveSettings(const KestRawOptions& raw)
   m_inputChromaFormat = chromaFormatFromNumber(raw.inputChromaFormat);
   m_chromaFormatIdc = raw.chromaFormatIDC != 0 ? chromaFormatFromNumber(raw.chromaFormatIDC) : m_inputChromaFormat;
 
-  requireCondition(raw.weightedPredMethod >= 0 &&
-                       raw.weightedPredMethod <=
-                           WP_PER_PICTURE_WITH_HISTOGRAM_AND_PER_COMPONENT_AND_CLIPPING_AND_EXTENSION,
-                   "tmpWeightedPredictionMethod>=0 && "
-                   "tmpWeightedPredictionMethod<=WP_PER_PICTURE_WITH_HISTOGRAM_AND_PER_COMPONENT_AND_CLIPPING_AND_"
-                   "EXTENSION");
+  requireInRange("WeightedPredMethod", raw.weightedPredMethod, 0,
+                 WP_PER_PICTURE_WITH_HISTOGRAM_AND_PER_COMPONENT_AND_CLIPPING_AND_EXTENSION,
+                 "tmpWeightedPredictionMethod>=0 && "
+                 "tmpWeightedPredictionMethod<=WP_PER_PICTURE_WITH_HISTOGRAM_AND_PER_COMPONENT_AND_CLIPPING_AND_"
+                 "EXTENSION");
   m_weightedPredictionMethod = static_cast<WeightedPredictionMethod>(raw.weightedPredMethod);
-  requireCondition(raw.fen >= 0 && raw.fen <= FASTINTERSEARCH_MODE3,
-                   "tmpFastInterSearchMode>=0 && tmpFastInterSearchMode<=FASTINTERSEARCH_MODE3");
+  requireInRange("FEN", raw.fen, 0, FASTINTERSEARCH_MODE3,
+                 "tmpFastInterSearchMode>=0 && tmpFastInterSearchMode<=FASTINTERSEARCH_MODE3");
   m_fastInterSearchMode = static_cast<FastInterSearchMode>(raw.fen);
-  requireCondition(raw.fastSearch >= 0 && raw.fastSearch < MESEARCH_NUMBER_OF_METHODS,
-                   "tmpMotionEstimationSearchMethod>=0 && tmpMotionEstimationSearchMethod<MESEARCH_NUMBER_OF_METHODS");
+  requireInRange("FastSearch", raw.fastSearch, 0, MESEARCH_NUMBER_OF_METHODS - 1,
+                 "tmpMotionEstimationSearchMethod>=0 && tmpMotionEstimationSearchMethod<MESEARCH_NUMBER_OF_METHODS");
   m_motionEstimationSearchMethod = static_cast<MESearchMethod>(raw.fastSearch);
 
   xDeriveProfileConstraints(raw);
@@ -310,7 +316,7 @@ void KestCfg::xDeriveConformanceWindow()
     // reject leaves the picture unpadded.
     const uint32_t depth = m_uiMaxPartitionDepth;
     const int minCuSize = depth >= 1 && depth <= 32 ? static_cast<int>(m_uiMaxCUHeight >> (depth - 1)) : 0;
-    if (minCuSize > 0)
+    if (minCuSize > 0 && !outsidePictureLimit(m_iSourceWidth, 0) && !outsidePictureLimit(m_iSourceHeight, 0))
     {
       const int padX = paddingToMultiple(m_iSourceWidth, minCuSize);
       if (padX != 0)
@@ -341,6 +347,13 @@ void KestCfg::xDeriveConformanceWindow()
     break;
   }
   case 2:
+    // Padded sizes beyond the checks' limits would overflow here first.
+    if (outsidePictureLimit(m_iSourceWidth, m_iHorizontalPadding) ||
+        outsidePictureLimit(m_iSourceHeight, m_iVerticalPadding))
+    {
+      failDerivation(("Error: SourceWidth, SourceHeight and the padding must not be negative, and padded sizes must "
+                      "be at most " + std::to_string(MAX_PICTURE_SIDE) + "\n").c_str());
+    }
     m_iSourceWidth += m_iHorizontalPadding;
     m_iSourceHeight += m_iVerticalPadding;
     m_iConfWinRight = m_iHorizontalPadding;
@@ -453,8 +466,8 @@ void KestCfg::xDeriveSeiTables(const KestRawOptions& raw)
   m_kneeOutputPoints.clear();
   if (m_bSEIKneeFunctionInfo && !m_bSEIKneeFunctionCancelFlag)
   {
-    requireCondition(m_iSEIKneeFunctionNumKneePointsMinus1 >= 0 && m_iSEIKneeFunctionNumKneePointsMinus1 < 999,
-                     "m_kneeSEINumKneePointsMinus1 >= 0 && m_kneeSEINumKneePointsMinus1 < 999");
+    requireInRange("SEIKneeFunctionNumKneePointsMinus1", m_iSEIKneeFunctionNumKneePointsMinus1, 0, 998,
+                   "m_kneeSEINumKneePointsMinus1 >= 0 && m_kneeSEINumKneePointsMinus1 < 999");
     const auto points = static_cast<size_t>(m_iSEIKneeFunctionNumKneePointsMinus1) + 1;
     m_kneeInputPoints.assign(points, 1);
     m_kneeOutputPoints.assign(points, 0);

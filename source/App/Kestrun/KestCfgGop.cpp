@@ -151,7 +151,8 @@ int minSpatialSegmentationIdc(const KestCfg& cfg)
   {
     return 0;
   }
-  return segment > 0 ? static_cast<int>(area / segment - 4) : 0;
+  // min_spatial_segmentation_idc codes 0 to 4095; segments larger than a quarter picture give 0.
+  return segment > 0 ? static_cast<int>(std::clamp<int64_t>(area / segment - 4, 0, 4095)) : 0;
 }
 
 bool contains(const std::vector<int>& list, int value)

@@ -1,7 +1,6 @@
 #include "KestOptionValues.h"
 
 #include "TLibCommon/CommonDef.h"
-#include "TLibCommon/TComAssert.h"
 
 #include <cctype>
 #include <cerrno>
@@ -321,16 +320,15 @@ std::string colourSpaceConversionHelp()
   return "UNCHANGED, YCbCrtoYCrCb, YCbCrtoYYY or RGBtoGBR";
 }
 
+// An invalid format (a typed ChromaFormatIDC or InputChromaFormat) gives 1; the checks report it.
 int windowUnitX(ChromaFormatIdc chromaFormatIdc)
 {
-  TCOM_ASSERT(chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT);
-  return g_aiChromaSubsampleX[chromaFormatIdc];
+  return chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT ? g_aiChromaSubsampleX[chromaFormatIdc] : 1;
 }
 
 int windowUnitY(ChromaFormatIdc chromaFormatIdc)
 {
-  TCOM_ASSERT(chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT);
-  return g_aiChromaSubsampleY[chromaFormatIdc];
+  return chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT ? g_aiChromaSubsampleY[chromaFormatIdc] : 1;
 }
 
 uint32_t maxCUDepthOffset(ChromaFormatIdc format, uint32_t log2MinTuSize)

@@ -106,7 +106,7 @@ ChromaFormatIdc chromaFormatFromNumber(int number);
 ColourSpaceConversion parseColourSpaceConversion(const std::string& text);
 std::string colourSpaceConversionHelp();
 
-// Units of window offsets and paddings in luma samples; a format outside 0..3 ends the process.
+// Units of window offsets and paddings in luma samples; 1 for a format outside 0..3.
 int windowUnitX(ChromaFormatIdc format);
 int windowUnitY(ChromaFormatIdc format);
 // 4:2:2 chroma blocks need one more depth once the minimum TU is larger than 4x4.

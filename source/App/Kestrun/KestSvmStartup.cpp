@@ -1,6 +1,7 @@
 #include "KestSvmStartup.h"
 
 #include "TLibEncoder/TEncSvmModel.h"
+#include "TLibEncoder/TEncSvmModelCheck.h"
 #include "TLibEncoder/TEncSvmState.h"
 #include "TLibEncoder/TEncSvmTrainingFolder.h"
 
@@ -22,7 +23,13 @@ bool xReadRanges(const std::string& modelDir)
   for (int depth = 0; depth < SVM_NUM_DEPTHS; depth++)
   {
     const std::string path = modelFilePath(modelDir, "scale-para" + std::to_string(depth) + ".txt");
-    if (!readSvmRangeFile(path, svmOfflineFeatureCount(depth), g_offlineFeatureRange[depth],
+    std::string problem;
+    if (std::filesystem::exists(path) && !checkSvmRangeFile(path, svmOfflineFeatureCount(depth), problem))
+    {
+      std::fprintf(stderr, "Error: cannot read the SVM range file %s: %s\n", path.c_str(), problem.c_str());
+      ok = false;
+    }
+    else if (!readSvmRangeFile(path, svmOfflineFeatureCount(depth), g_offlineFeatureRange[depth],
                           g_offlineFeaturePresent[depth]))
     {
       std::fprintf(stderr, "Error: cannot read the SVM range file %s\n", path.c_str());
@@ -41,6 +48,13 @@ bool xLoadModels(const std::string& modelDir)
     {
       const std::string path =
           modelFilePath(modelDir, "model" + std::to_string(depth) + std::to_string(machine) + ".txt");
+      std::string problem;
+      if (std::filesystem::exists(path) && !checkSvmModelFile(path, svmOfflineFeatureCount(depth), problem))
+      {
+        std::fprintf(stderr, "Error: cannot load the SVM model %s: %s\n", path.c_str(), problem.c_str());
+        ok = false;
+        continue;
+      }
       g_offlineSvmModels[depth][machine] = loadValidSvmModel(path);
       if (g_offlineSvmModels[depth][machine] == nullptr)
       {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,36 @@ void warnIfNotWholePictures(const KestCfg& cfg, const std::string& file, std::st
 }
 } // namespace
 
+namespace
+{
+// Regular output files of a run in progress: removed when the process exits before the run
+// ends (every error ends the process), kept when a signal ends it.
+std::vector<std::string> g_partialOutputs;
+
+void removePartialOutputs()
+{
+  for (const std::string& file : g_partialOutputs)
+  {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error))
+    {
+      std::filesystem::remove(file, error);
+    }
+  }
+  g_partialOutputs.clear();
+}
+
+void registerPartialOutput(const std::string& file)
+{
+  static const bool registered = std::atexit(removePartialOutputs) == 0;
+  std::error_code error;
+  if (registered && std::filesystem::is_regular_file(file, error))
+  {
+    g_partialOutputs.push_back(file);
+  }
+}
+} // namespace
+
 bool isSameFile(const std::string& first, const std::string& second)
 {
   struct stat a = {};
@@ -77,17 +108,68 @@ KestTop::~KestTop()
   m_cReconBufferList.clear();
 }
 
+std::vector<std::pair<std::string, std::string>> KestTop::outputFiles() const
+{
+  std::vector<std::pair<std::string, std::string>> outputs = {{"bitstream", m_strBitstreamFile},
+                                                              {"reconstruction", m_strReconFile},
+                                                              {"summary", m_strSummaryOutFilename},
+                                                              {"feature dump", m_strSVMFeatureDumpFile}};
+  if (!m_strSummaryPicFilenameBase.empty())
+  {
+    for (const char* type : {"I", "P", "B"})
+    {
+      outputs.emplace_back("picture summary", m_strSummaryPicFilenameBase + type + ".txt");
+    }
+  }
+  std::erase_if(outputs, [](const auto& output) { return output.second.empty(); });
+  return outputs;
+}
+
 void KestTop::refuseOutputsNamingTheInput() const
 {
-  // The shortcut's training files live in a fresh private folder, never the input.
-  const std::string outputs[] = {m_strBitstreamFile, m_strReconFile};
-  for (const std::string& output : outputs)
+  // Devices and pipes (/dev/null, /dev/stdout) may be shared; a regular file, or a name that
+  // will become one, must be neither the input nor another output. The shortcut's training
+  // files live in a fresh private folder, never the input.
+  const auto writesRegularFile = [](const std::string& name)
   {
-    if (isSameFile(output, m_strInputFile))
+    struct stat info = {};
+    return stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+  };
+  // Absolute first: a relative name with no existing prefix would stay relative.
+  const auto sameName = [](const std::string& first, const std::string& second)
+  {
+    std::error_code error;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(first, error), error) ==
+           std::filesystem::weakly_canonical(std::filesystem::absolute(second, error), error);
+  };
+  const std::vector<std::pair<std::string, std::string>> outputs = outputFiles();
+  bool refused = false;
+  for (size_t i = 0; i < outputs.size(); i++)
+  {
+    const auto& [role, name] = outputs[i];
+    if (!writesRegularFile(name))
     {
-      std::fprintf(stderr, "Error: the output file %s is the input file %s\n", output.c_str(), m_strInputFile.c_str());
-      std::exit(1);
+      continue;
     }
+    if (isSameFile(name, m_strInputFile))
+    {
+      std::fprintf(stderr, "Error: the output file %s is the input file %s\n", name.c_str(), m_strInputFile.c_str());
+      refused = true;
+    }
+    for (size_t j = i + 1; j < outputs.size(); j++)
+    {
+      const auto& [otherRole, otherName] = outputs[j];
+      if (writesRegularFile(otherName) && (sameName(name, otherName) || isSameFile(name, otherName)))
+      {
+        std::fprintf(stderr, "Error: the %s file %s and the %s file %s are the same file\n", role.c_str(),
+                     name.c_str(), otherRole.c_str(), otherName.c_str());
+        refused = true;
+      }
+    }
+  }
+  if (refused)
+  {
+    std::exit(1);
   }
 }
 
@@ -159,6 +241,7 @@ void KestTop::runEncoding()
         std::fprintf(stderr, "\nfailed to open bitstream file `%s' for writing\n", m_strBitstreamFile.c_str());
         std::exit(1);
       }
+      registerPartialOutput(m_strBitstreamFile);
     }
 
     int numEncoded = 0;
@@ -196,6 +279,12 @@ void KestTop::runEncoding()
 
   deleteReconstructionBuffers();
   closeFilesAndDestroyEncoder();
+  if (!bitstream.flush())
+  {
+    std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
+    std::exit(1);
+  }
+  g_partialOutputs.clear(); // the run is complete
   reportRateSummary();
 }
 
@@ -216,6 +305,7 @@ void KestTop::openFilesAndCreateEncoder()
   {
     const int outputBitDepths[NUM_CHANNEL_TYPES] = {m_iOutputBitDepth, m_iOutputBitDepthC};
     m_cReconYuvFile.openFile(m_strReconFile, true, outputBitDepths, outputBitDepths, internalBitDepths);
+    registerPartialOutput(m_strReconFile);
   }
   m_cEncoder.allocateTools();
 }
@@ -223,7 +313,11 @@ void KestTop::openFilesAndCreateEncoder()
 void KestTop::closeFilesAndDestroyEncoder()
 {
   m_cInputYuvFile.closeFile();
-  m_cReconYuvFile.closeFile();
+  if (!m_cReconYuvFile.closeFile())
+  {
+    std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
+    std::exit(1);
+  }
   m_cEncoder.freeTools();
 }
 

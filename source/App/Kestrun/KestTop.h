@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <list>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 class KestTop : public KestCfg
@@ -24,9 +26,12 @@ public:
   // The whole encode. Every file error ends the process with status 1; the bitstream file is
   // created (or truncated) only once the YUV files are open and the first read has not failed.
   void runEncoding();
-  // Ends the process with status 1 when the bitstream, reconstruction or training-sample file
-  // is the input file itself; before anything is opened for writing.
+  // Ends the process with status 1 when a regular file this run writes (bitstream,
+  // reconstruction, summaries, feature dump) is the input file itself or another of them (same
+  // name, or same device and inode); before anything is opened for writing.
   void refuseOutputsNamingTheInput() const;
+  // The files the run writes, by role ("bitstream", ...); unset ones left out.
+  std::vector<std::pair<std::string, std::string>> outputFiles() const;
 
 protected:
   void copyConfigurationToEncoder();

@@ -3,12 +3,15 @@
 #include "Kestrun/KestSvmStartup.h"
 #include "Kestrun/KestTop.h"
 #include "TLibEncoder/TEncSvmFeatures.h"
+#include "TLibEncoder/TEncSvmTraining.h"
 
 #include "ProgramOptions/ProgramOptionsLite.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -38,6 +41,9 @@ void printCompilerTag()
 
 int main(int argc, char* argv[])
 {
+  // Past a file-size limit a write fails (and the run ends with an error, removing its partial
+  // outputs) instead of the signal ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto top = std::make_unique<KestTop>();
 
   std::printf("\n");
@@ -62,6 +68,7 @@ int main(int argc, char* argv[])
   }
 
   printCompileTimeSwitches();
+  g_svmToolTimeoutSeconds = top->m_iSVMToolTimeout;
   top->refuseOutputsNamingTheInput();
   if (top->m_bSVMFastIntra && !startSvmFastIntra(top->m_strSVMModelDir))
   {
@@ -71,7 +78,17 @@ int main(int argc, char* argv[])
 
   // Wall-clock time, so that the online training tools' child processes count too.
   const auto start = std::chrono::steady_clock::now();
-  top->runEncoding();
+  try
+  {
+    top->runEncoding();
+  }
+  catch (const std::bad_alloc&)
+  {
+    // Pictures within the size limits can still exceed the memory the process may use.
+    std::fprintf(stderr, "Error: out of memory for pictures of %dx%d\n", top->m_iSourceWidth, top->m_iSourceHeight);
+    releaseSvmFastIntra();
+    return 1;
+  }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (top->m_bSVMFastIntra)
   {

@@ -1,6 +1,7 @@
 #include "OptionWriter.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace qon::program_options_lite
@@ -85,27 +86,51 @@ std::vector<const char*> scanCommandLine(OptionTable& table, int argc, const cha
   return unhandled;
 }
 
-void readConfigFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter)
+bool readConfigFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter)
 {
+  std::error_code error;
+  if (std::filesystem::is_directory(fileName, error))
+  {
+    reporter.reportError(fileName) << "Failed to open config file: it is a directory\n";
+    return false;
+  }
   std::ifstream in(fileName);
   if (!in)
   {
     reporter.reportError(fileName) << "Failed to open config file\n";
-    return;
+    return false;
   }
   CfgStreamParser parser(table, reporter, fileName);
-  parser.parseStream(in);
+  return parser.parseStream(in);
 }
 
-void CfgStreamParser::parseStream(std::istream& in)
+bool CfgStreamParser::parseStream(std::istream& in)
 {
+  size_t bytesRead = 0;
   do
   {
     m_lineNumber++;
     std::string line;
-    std::getline(in, line);
+    // A bounded getline: an endless input (/dev/zero) must not exhaust memory.
+    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get())
+    {
+      if (line.size() == MAX_CONFIG_LINE_LENGTH)
+      {
+        m_reporter.reportError(location()) << "Configuration line longer than " << MAX_CONFIG_LINE_LENGTH
+                                           << " characters\n";
+        return false;
+      }
+      line.push_back(char(c));
+    }
+    bytesRead += line.size() + 1;
+    if (bytesRead > MAX_CONFIG_FILE_SIZE)
+    {
+      m_reporter.reportError(m_fileName) << "Configuration file larger than " << MAX_CONFIG_FILE_SIZE << " bytes\n";
+      return false;
+    }
     parseLine(line);
   } while (!in.fail());
+  return true;
 }
 
 namespace

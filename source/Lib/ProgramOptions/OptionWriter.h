@@ -38,6 +38,10 @@ public:
   uint32_t parseShortArgument(int argsLeft, const char* argv[]);
 };
 
+// Bounds of what a configuration file may hold: longer lines or larger files are errors.
+constexpr size_t MAX_CONFIG_LINE_LENGTH = size_t{1} << 20;
+constexpr size_t MAX_CONFIG_FILE_SIZE = size_t{64} << 20;
+
 class CfgStreamParser : public OptionWriter
 {
 public:
@@ -46,7 +50,8 @@ public:
   {
   }
   std::string location() const override { return m_fileName + ":" + std::to_string(m_lineNumber); }
-  void parseStream(std::istream& in);
+  // False when the input ended at a bound (the rest is not read).
+  bool parseStream(std::istream& in);
   void parseLine(const std::string& line);
 
 private:

@@ -60,9 +60,18 @@ struct Option : public OptionBase
   }
 
   // Formatted extraction with leading white space skipped. A number followed by anything but
-  // white space ("1920x1080") is rejected rather than read as its leading digits.
+  // white space ("1920x1080") is rejected rather than read as its leading digits, and a negative
+  // number for an unsigned option is rejected rather than wrapped ("-1" is not 4294967295).
   void parseValue(const std::string& arg, ErrorReporter&) override
   {
+    if constexpr (std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+    {
+      const size_t first = arg.find_first_not_of(" \t\n\r");
+      if (first != std::string::npos && arg[first] == '-')
+      {
+        throw ParseFailure(names, arg);
+      }
+    }
     std::istringstream stream(arg);
     stream.exceptions(std::ios::failbit);
     try
@@ -180,6 +189,7 @@ void printOptionNames(std::ostream& out, const OptionEntry& entry);
 // Returns the arguments that are not options, in order.
 std::vector<const char*> scanCommandLine(OptionTable& table, int argc, const char* argv[], ErrorReporter& reporter);
 void storeValueInEntries(const OptionTable::EntryList& entries, const std::string& value, ErrorReporter& reporter);
-// Reads "Name : value" lines with "#" comments; the function of the option "c".
-void readConfigFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter);
+// Reads "Name : value" lines with "#" comments; the function of the option "c". False (with an
+// error reported) when the file cannot be opened, is a directory, or exceeds the size bounds.
+bool readConfigFile(OptionTable& table, const std::string& fileName, ErrorReporter& reporter);
 } // namespace qon::program_options_lite

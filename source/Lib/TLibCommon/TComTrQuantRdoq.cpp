@@ -23,6 +23,8 @@ constexpr uint32_t C2FLAG_NUMBER = 1; // greater-than-two flags per group
 constexpr uint32_t COEF_REMAIN_BIN_REDUCTION = 3;
 constexpr uint32_t MAX_RICE_PARAM = 4;
 constexpr int32_t LAST_SIG_RATE_BONUS = 4 * 32768; // sign hiding: dropping the last level saves its position
+// Sign hiding's distortion weight at most 2^31: times a quantisation error below 2^31 it fits int64_t.
+constexpr double MAX_SIGN_HIDING_RD_FACTOR = 2147483648.0;
 
 constexpr uint32_t g_auiGreater1SetBase[NUM_CHANNEL_TYPES] = {0, 4};
 constexpr uint32_t g_auiCbfCtxOffset[NUM_CHANNEL_TYPES] = {0, 5};
@@ -553,9 +555,12 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
 
   const double dequantScale = g_aiDequantScale[qp.iQpMod6];
   const int bitDepth = sps.getBitDepth(ch);
-  const int64_t rdFactor = int64_t(dequantScale * dequantScale * std::ldexp(1.0, 2 * qp.iQpDiv6) / m_dLambda / 16 /
-                                       std::ldexp(1.0, 2 * (bitDepth - 8)) +
-                                   0.5);
+  // Lambda 0 (a lambda modifier or QP factor of 0) makes the factor infinite: saturate it, so
+  // that the cost products below stay inside int64_t.
+  const int64_t rdFactor = int64_t(std::min(dequantScale * dequantScale * std::ldexp(1.0, 2 * qp.iQpDiv6) / m_dLambda /
+                                                    16 / std::ldexp(1.0, 2 * (bitDepth - 8)) +
+                                                0.5,
+                                            MAX_SIGN_HIDING_RD_FACTOR));
   bool lastGroupSeen = false;
   for (int group = int((count - 1) >> 4); group >= 0; group--)
   {

@@ -1,10 +1,14 @@
 #include "TEncChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace
 {
@@ -21,8 +25,14 @@ void redirectTo(const std::string& file, int descriptor)
 
 bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile, const std::string& stderrFile)
 {
+  return runChildProcessWithTimeout(argv, 0, stdoutFile, stderrFile) == ChildOutcome::SUCCEEDED;
+}
+
+ChildOutcome runChildProcessWithTimeout(const std::vector<std::string>& argv, int timeoutSeconds,
+                                        const std::string& stdoutFile, const std::string& stderrFile)
+{
   if (argv.empty())
-    return false;
+    return ChildOutcome::FAILED;
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -32,9 +42,11 @@ bool runChildProcess(const std::vector<std::string>& argv, const std::string& st
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0)
-    return false;
+    return ChildOutcome::FAILED;
   if (pid == 0)
   {
+    if (timeoutSeconds > 0)
+      setpgid(0, 0);
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0)
       _exit(127);
@@ -52,11 +64,29 @@ bool runChildProcess(const std::vector<std::string>& argv, const std::string& st
     execvp(args[0], args.data());
     _exit(127);
   }
+  if (timeoutSeconds > 0)
+    setpgid(pid, pid); // also from the parent, so that the kill below cannot miss the group
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
+  while (true)
   {
-    if (errno != EINTR)
-      return false;
+    const pid_t done = waitpid(pid, &status, timeoutSeconds > 0 ? WNOHANG : 0);
+    if (done == pid)
+      break;
+    if (done < 0 && errno != EINTR)
+      return ChildOutcome::FAILED;
+    if (done == 0)
+    {
+      if (std::chrono::steady_clock::now() >= deadline)
+      {
+        kill(-pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return ChildOutcome::TIMED_OUT;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildOutcome::SUCCEEDED : ChildOutcome::FAILED;
 }

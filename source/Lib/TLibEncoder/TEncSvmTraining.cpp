@@ -2,6 +2,7 @@
 
 #include "TEncChildProcess.h"
 #include "TEncSvmModel.h"
+#include "TEncSvmModelCheck.h"
 #include "TEncSvmState.h"
 #include "TEncSvmTrainingFolder.h"
 
@@ -10,7 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
+int g_svmToolTimeoutSeconds = 120;
 bool g_onlineSvmTrainingDone = false;
 
 namespace
@@ -82,6 +86,24 @@ bool hasBothLabels(int depth, const std::string& samples)
   return false;
 }
 
+// One tool run within the time limit; a failure or a timeout is the depth's warning.
+bool runTool(const std::vector<std::string>& argv, int depth, const char* tool, const std::string& stdoutFile,
+             const std::string& toolOutput)
+{
+  const ChildOutcome outcome = runChildProcessWithTimeout(argv, g_svmToolTimeoutSeconds, stdoutFile, toolOutput);
+  if (outcome == ChildOutcome::TIMED_OUT)
+  {
+    warnFailedDepth(depth, tool, "no end within " + std::to_string(g_svmToolTimeoutSeconds) + " s, ended");
+    return false;
+  }
+  if (outcome == ChildOutcome::FAILED)
+  {
+    warnFailedDepth(depth, tool, lastToolOutputLine());
+    return false;
+  }
+  return true;
+}
+
 // True when the depth's online machine and ranges are usable.
 bool trainDepth(const DepthTraining& t, const std::string& toolDir)
 {
@@ -92,22 +114,23 @@ bool trainDepth(const DepthTraining& t, const std::string& toolDir)
   const std::string toolOutput = svmTrainingFile(TOOL_OUTPUT_FILE);
   if (!hasBothLabels(t.depth, samples))
     return false;
-  if (!runChildProcess({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, scaled, toolOutput))
-  {
-    warnFailedDepth(t.depth, "svm-scale", lastToolOutputLine());
+  if (!runTool({toolPath(toolDir, "svm-scale"), "-s", ranges, samples}, t.depth, "svm-scale", scaled, toolOutput))
     return false;
-  }
-  if (!runChildProcess({toolPath(toolDir, "svm-train"), "-h", "0", "-c", "100", "-w-1", "1", "-w1", t.splitWeight,
-                        scaled, model},
-                       toolOutput, toolOutput))
-  {
-    warnFailedDepth(t.depth, "svm-train", lastToolOutputLine());
+  if (!runTool({toolPath(toolDir, "svm-train"), "-h", "0", "-c", "100", "-w-1", "1", "-w1", t.splitWeight, scaled,
+                model},
+               t.depth, "svm-train", toolOutput, toolOutput))
     return false;
-  }
-  if (!readSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[t.depth],
+  std::string problem;
+  if (!checkSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, problem) ||
+      !readSvmRangeFile(ranges, SVM_NUM_ONLINE_FEATURES, g_onlineFeatureRange[t.depth],
                         g_onlineFeaturePresent[t.depth]))
   {
-    warnFailedDepth(t.depth, "range file");
+    warnFailedDepth(t.depth, "range file", problem);
+    return false;
+  }
+  if (!checkSvmModelFile(model, SVM_NUM_ONLINE_FEATURES, problem))
+  {
+    warnFailedDepth(t.depth, "model file", problem);
     return false;
   }
   g_onlineSvmModels[t.depth] = loadValidSvmModel(model);

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// Time limit of each LIBSVM tool run in seconds (SVMToolTimeout); a tool still running then is
+// ended and its depth's training counts as failed.
+extern int g_svmToolTimeoutSeconds;
+
 // Set once the step has run in this process.
 extern bool g_onlineSvmTrainingDone;
 

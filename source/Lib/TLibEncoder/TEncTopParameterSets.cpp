@@ -384,7 +384,9 @@ void TEncTop::setUpPPS(const TEncCfg& cfg, TComPPS& pps)
   pps.setCabacInitPresentFlag(true);
   pps.setLog2ParallelMergeLevelMinus2(uint32_t(cfg.getLog2ParallelMergeLevelMinus2()));
   pps.setLoopFilterAcrossSlicesEnabledFlag(cfg.getLFCrossSliceBoundaryFlag());
-  const int defaultActive = defaultActiveReferenceCount(cfg);
+  // num_ref_idx_l0_default_active_minus1 codes 1 to 15: GOP entries with no active reference
+  // (intra entries) still give a default of 1, which their slices never use.
+  const int defaultActive = std::max(defaultActiveReferenceCount(cfg), 1);
   pps.setNumRefIdxL0DefaultActive(uint32_t(defaultActive));
   pps.setNumRefIdxL1DefaultActive(uint32_t(defaultActive));
   pps.setTransquantBypassEnabledFlag(cfg.getTransquantBypassEnableFlag());

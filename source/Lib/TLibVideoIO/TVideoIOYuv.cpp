@@ -278,9 +278,11 @@ void TVideoIOYuv::openFile(const std::string& fileName, bool writeMode, const in
   }
 }
 
-void TVideoIOYuv::closeFile()
+bool TVideoIOYuv::closeFile()
 {
+  const bool wasOpen = m_cFileStream.is_open();
   m_cFileStream.close();
+  return !wasOpen || !m_cFileStream.fail();
 }
 
 std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat) const

@@ -16,7 +16,8 @@ public:
   // opened, is an error (exit 1); a written file deeper than 16 bits is written at 16.
   void openFile(const std::string& fileName, bool writeMode, const int fileBitDepth[NUM_CHANNEL_TYPES],
                 const int msbExtendedBitDepth[NUM_CHANNEL_TYPES], const int internalBitDepth[NUM_CHANNEL_TYPES]);
-  void closeFile();
+  // False when writing the last buffered data failed.
+  bool closeFile();
   bool reachedEnd() const { return m_cFileStream.eof(); }
   bool hasFailed() const { return m_cFileStream.fail(); }
   bool isOpen() const { return m_cFileStream.is_open(); }

@@ -220,8 +220,9 @@ TEST(KestCfgDeriveTest, ConformanceWindowAndFieldSizes)
       Derived({"--ConformanceWindowMode=1", "--MaxPartitionDepth=0", "--SourceWidth=1916", "--SourceHeight=1080"}).cfg;
   EXPECT_EQ(depth0.m_iSourceWidth, 1916);
 
-  EXPECT_EXIT(Derived({"--ConformanceWindowMode=1", "--ChromaFormatIDC=421"}), testing::ExitedWithCode(1),
-              "chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT");
+  // An invalid chroma format is the checks' to report too: the derivation pads without it.
+  const KestCfg& badFormat = Derived({"--ConformanceWindowMode=1", "--ChromaFormatIDC=421"}).cfg;
+  EXPECT_EQ(badFormat.m_chromaFormatIdc, NUM_CHROMA_FORMAT);
 }
 
 TEST(KestCfgDeriveTest, TileSizesMustMatchTheirCounts)

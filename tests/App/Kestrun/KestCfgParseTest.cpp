@@ -232,8 +232,8 @@ TEST(KestCfgTableTest, HelpListsEveryOptionInDeclarationOrder)
   KestRawOptions raw;
   qon::program_options_lite::OptionTable table;
   cfg.declareOptions(table, raw);
-  // 309 declarations (MaxCUSize twice), four learned-partitioning options, Frame1 to Frame64.
-  EXPECT_EQ(table.entries().size(), 309u + 4u + 64u);
+  // 309 declarations (MaxCUSize twice), five learned-partitioning options, Frame1 to Frame64.
+  EXPECT_EQ(table.entries().size(), 309u + 5u + 64u);
 
   std::ostringstream out;
   qon::program_options_lite::printOptionHelp(table, out);

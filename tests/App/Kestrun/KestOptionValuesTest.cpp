@@ -153,8 +153,9 @@ TEST(KestOptionValuesTest, SmallConversions)
   EXPECT_EQ(windowUnitX(CHROMA_422), 2);
   EXPECT_EQ(windowUnitY(CHROMA_422), 1);
   EXPECT_EQ(windowUnitY(CHROMA_420), 2);
-  EXPECT_EXIT(windowUnitX(NUM_CHROMA_FORMAT), testing::ExitedWithCode(1),
-              "chromaFormatIdc >= 0 && chromaFormatIdc < NUM_CHROMA_FORMAT");
+  // A typed format outside 0..3 reaches the window derivation before the checks report it.
+  EXPECT_EQ(windowUnitX(NUM_CHROMA_FORMAT), 1);
+  EXPECT_EQ(windowUnitY(NUM_CHROMA_FORMAT), 1);
   EXPECT_EQ(maxCUDepthOffset(CHROMA_422, 3), 1u);
   EXPECT_EQ(maxCUDepthOffset(CHROMA_422, 2), 0u);
   EXPECT_EQ(maxCUDepthOffset(CHROMA_444, 3), 0u);

@@ -150,9 +150,9 @@ TEST_F(KestSvmStartupTest, AnyMissingOrInvalidFileIsAnErrorBeforeASampleFileIsCr
   };
   const Case cases[] = {
       {"model21.txt", true, "Error: cannot load the SVM model models/model21.txt\n"},
-      {"model00.txt", false, "Error: cannot load the SVM model models/model00.txt\n"},
+      {"model00.txt", false, "Error: cannot load the SVM model models/model00.txt: label holds a value out of range\n"},
       {"scale-para3.txt", true, "Error: cannot read the SVM range file models/scale-para3.txt\n"},
-      {"scale-para0.txt", false, "Error: cannot read the SVM range file models/scale-para0.txt\n"},
+      {"scale-para0.txt", false, "Error: cannot read the SVM range file models/scale-para0.txt: no feature line\n"},
   };
   for (const Case& c : cases)
   {

@@ -150,3 +150,12 @@ TEST(ConfigFileTest, BadValueInFileThrows)
   EXPECT_EQ(o.width, 10);
   EXPECT_EQ(o.name, "");
 }
+
+TEST(CommandLineAndFileTest, ConfigurationReaderRefusesDirectoriesAndEndlessFiles)
+{
+  Options options;
+  po::ErrorReporter reporter;
+  EXPECT_FALSE(po::readConfigFile(options.table, "/", reporter));
+  EXPECT_FALSE(po::readConfigFile(options.table, "/dev/zero", reporter));
+  EXPECT_TRUE(reporter.errorSeen);
+}

@@ -157,3 +157,20 @@ TEST(OptionHelpTest, NameColumnExactlyAsWideAsTheOptionColumn)
   table.declareOptions()(std::string(32, 'L'), a, 0, "")(std::string(23, 'E'), b, 0, "help");
   EXPECT_NE(helpOf(table).find("--" + std::string(23, 'E') + "help\n"), std::string::npos);
 }
+
+TEST(ProgramOptionsLiteTest, NegativeNumberForAnUnsignedOptionIsAParseFailure)
+{
+  uint32_t count = 7;
+  po::OptionTable table;
+  table.declareOptions()("Count", count, 7u, "");
+  po::ErrorReporter reporter;
+  for (const char* text : {"-1", " -4294967295", "-0"})
+  {
+    const std::string arg = std::string("--Count=") + text;
+    const char* args[] = {"prog", arg.c_str()};
+    EXPECT_THROW(po::scanCommandLine(table, 2, args, reporter), po::ParseFailure) << text;
+  }
+  const char* args[] = {"prog", "--Count=4294967295"};
+  po::scanCommandLine(table, 2, args, reporter);
+  EXPECT_EQ(count, 4294967295u);
+}

@@ -109,11 +109,22 @@ TEST_F(SvmTrainingTest, FailedDepthsKeepTheirOfflineMachinesOnly)
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 1;; esac; exec svm-train \"$@\"",
        "failed (svm-train)"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) for m; do :; done; : > \"$m\"; exit 0;; esac; exec svm-train \"$@\"",
-       "failed (model file)"},
+       "failed (model file"},
       {"exec svm-scale \"$@\"", "case \"$*\" in *ONmodel2.txt) exit 0;; esac; exec svm-train \"$@\"",
-       "failed (model file)"},
+       "failed (model file"},
       {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo x > \"$2\";; esac; exit $s",
-       "exec svm-train \"$@\"", "failed (range file)"},
+       "exec svm-train \"$@\"", "failed (range file"},
+      // Models LIBSVM's loader would crash on, and a range file with an index beyond the features.
+      {"exec svm-scale \"$@\"",
+       "for m; do :; done; svm-train \"$@\" || exit; case \"$m\" in *ONmodel2.txt) sed -i 's/^total_sv .*/total_sv -5/' "
+       "\"$m\";; esac",
+       "failed (model file: total_sv must be"},
+      {"exec svm-scale \"$@\"",
+       "for m; do :; done; svm-train \"$@\" || exit; case \"$m\" in *ONmodel2.txt) sed -i 's/^nr_sv .*/nr_sv 1 "
+       "99999/' \"$m\";; esac",
+       "failed (model file: nr_sv does not sum to total_sv"},
+      {"svm-scale \"$@\"; s=$?; case \"$*\" in *ONscale-para2.txt*) echo '99 0 1' >> \"$2\";; esac; exit $s",
+       "exec svm-train \"$@\"", "failed (range file: the line \"99 0 1\""},
   };
   for (const auto& c : cases)
   {

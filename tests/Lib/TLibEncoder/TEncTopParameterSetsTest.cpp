@@ -72,8 +72,9 @@ TEST(TEncTopParameterSetsTest, DefaultActiveReferencesAreTheMostFrequentCount)
     EXPECT_EQ(TEncTop::defaultActiveReferenceCount(cfg), c.expected) << c.counts.size();
     TComPPS pps;
     TEncTop::setUpPPS(cfg, pps);
-    EXPECT_EQ(pps.getNumRefIdxL0DefaultActive(), uint32_t(c.expected));
-    EXPECT_EQ(pps.getNumRefIdxL1DefaultActive(), uint32_t(c.expected));
+    // The PPS codes a default of 1 to 15: no active reference gives 1.
+    EXPECT_EQ(pps.getNumRefIdxL0DefaultActive(), uint32_t(std::max(c.expected, 1)));
+    EXPECT_EQ(pps.getNumRefIdxL1DefaultActive(), uint32_t(std::max(c.expected, 1)));
   }
   TEncCfg sixteen = baseConfiguration();
   setActiveReferences(sixteen, {16, 16});
