@@ -226,11 +226,6 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   const double flatErrorScale = *getFlatErrorScaleAddr(scalingListType, sizeId, uint32_t(qp.iQpMod6));
   const int64_t levelMaximum = (int64_t(1) << maxDynamicRange) - 1;
   const int64_t levelMinimum = -(int64_t(1) << maxDynamicRange);
-  const uint32_t sigOffset = sigCtxChannelOffset(isChromaChannel(ch));
-  TUCodingParameters params;
-  deriveTuCodingParameters(params, tu, compID);
-  const bool singleSigContext = params.firstSigCtx == g_auiSigCtxSetStart[ch][3];
-  const uint32_t initialRice = uint32_t(est.riceStatistics[tu.riceStatisticsSet(compID)]) / 4;
   const int64_t magnitudeLimit = int64_t(std::numeric_limits<int32_t>::max()) - (int64_t(1) << (qBits - 1));
   const int arlShift = qBits - AQS_PRECISION;
 
@@ -240,16 +235,25 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
                             m_pcKernels->quant.largestMagnitude))
   {
     std::fill(levels, levels + count, 0);
+    if (!m_bUseAdaptQpSelect)
+    {
+      std::fill(arlCoeff, arlCoeff + count, 0);
+      return;
+    }
     for (uint32_t i = 0; i < count; i++)
     {
       const int64_t factor = scaling ? factors[i] : flatFactor;
       const int64_t magnitude = std::min(std::abs(int64_t(coeff[i])) * factor, magnitudeLimit);
-      arlCoeff[i] = m_bUseAdaptQpSelect
-                        ? Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift))
-                        : 0;
+      arlCoeff[i] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
     }
     return;
   }
+
+  const uint32_t sigOffset = sigCtxChannelOffset(isChromaChannel(ch));
+  TUCodingParameters params;
+  deriveTuCodingParameters(params, tu, compID);
+  const bool singleSigContext = params.firstSigCtx == g_auiSigCtxSetStart[ch][3];
+  const uint32_t initialRice = uint32_t(est.riceStatistics[tu.riceStatisticsSet(compID)]) / 4;
 
   // Entries past the first coded position (in coding order) are written as they are reached and
   // read only at positions the walk has written.

@@ -568,31 +568,34 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
 
 bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
 {
-  // The tables are a function of these inputs alone. Every context set they read is taken whole,
-  // coded flags included (a changed flag only costs a refill).
-  uint8_t source[CoeffBitEstimates::MAX_SOURCE_BYTES];
+  // The tables are a function of these inputs alone: the cbf contexts and the context sets from
+  // rqt_root_cbf to the greater-2 flags, which lie next to each other, each taken whole, coded
+  // flags included (a changed flag only costs a refill). Each piece is compared where it is
+  // kept, and from the first difference on copied there instead.
   const int32_t sizes[3] = {width, height, int32_t(chType)};
-  int length = 0;
-  const auto append = [&](const void* data, size_t bytes)
+  const ContextModel* residualFirst = m_ctxRqtRootCbf.rowAt(0);
+  const ContextModel* residualEnd = m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size();
+  const size_t cbfBytes = m_ctxCbf.size() * sizeof(ContextModel);
+  const size_t residualBytes = size_t(residualEnd - residualFirst) * sizeof(ContextModel);
+  const int length = int(sizeof(sizes) + sizeof(m_riceStatistics) + cbfBytes + residualBytes);
+  TCOM_ASSERT(length <= CoeffBitEstimates::MAX_SOURCE_BYTES);
+  bool same = est.sourceLength == length;
+  int offset = 0;
+  const auto compareOrCopy = [&](const void* data, size_t bytes)
   {
-    TCOM_ASSERT(length + int(bytes) <= CoeffBitEstimates::MAX_SOURCE_BYTES);
-    std::memcpy(source + length, data, bytes);
-    length += int(bytes);
+    same = same && std::memcmp(est.source + offset, data, bytes) == 0;
+    if (!same)
+    {
+      std::memcpy(est.source + offset, data, bytes);
+    }
+    offset += int(bytes);
   };
-  append(sizes, sizeof(sizes));
-  append(m_riceStatistics, sizeof(m_riceStatistics));
-  for (const ContextModel3DBuffer* set : {&m_ctxCbf, &m_ctxRqtRootCbf, &m_ctxCodedSubBlockFlag, &m_ctxSigCoeffFlag,
-                                          &m_ctxLastXPrefix, &m_ctxLastYPrefix, &m_ctxGreater1Flag, &m_ctxGreater2Flag})
-  {
-    append(set->rowAt(0), set->size() * sizeof(ContextModel));
-  }
-  if (est.sourceLength == length && std::memcmp(est.source, source, size_t(length)) == 0)
-  {
-    return true;
-  }
-  std::memcpy(est.source, source, size_t(length));
+  compareOrCopy(sizes, sizeof(sizes));
+  compareOrCopy(m_riceStatistics, sizeof(m_riceStatistics));
+  compareOrCopy(m_ctxCbf.rowAt(0), cbfBytes);
+  compareOrCopy(residualFirst, residualBytes);
   est.sourceLength = length;
-  return false;
+  return same;
 }
 
 void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -121,6 +122,14 @@ void TEncSearch::searchIntraLumaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComY
                                       static_cast<int>(uiStride), static_cast<int>(puRect.width),
                                       static_cast<int>(puRect.height), !pcCU->getCUTransquantBypass(0));
     distParam.bWeighted = false;
+    // A mode's bits depend only on its place among the most probable modes (which do not depend
+    // on it), so each place is counted once; the last mode is always coded, leaving the coder as
+    // coding every mode would.
+    uint32_t uiPreds[TComDataCU::NUM_MOST_PROBABLE_MODES] = {};
+    int iMode = -1;
+    pcCU->deriveMostProbableModes(uiPartOffset, uiPreds, &iMode);
+    uint32_t bitsByPlace[TComDataCU::NUM_MOST_PROBABLE_MODES + 1] = {};
+    bool placeCounted[TComDataCU::NUM_MOST_PROBABLE_MODES + 1] = {};
     for (uint32_t uiMode = 0; uiMode < numModesAvailable; uiMode++)
     {
       const bool bUseFilter =
@@ -129,16 +138,19 @@ void TEncSearch::searchIntraLumaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComY
       predictIntra(COMPONENT_Y, uiMode, piOrg, uiStride, piPred, uiStride, tuRecurseWithPU, bUseFilter,
                    TComPrediction::dpcmForFirstIntraPass(tuRecurseWithPU, uiMode));
       const uint32_t uiSad = distParam.pfnKernel(&distParam);
-      const uint32_t modeBits = xIntraModeBits(pcCU, uiMode, uiPartOffset, uiDepth);
+      const size_t place = size_t(std::find(std::begin(uiPreds), std::end(uiPreds), uiMode) - std::begin(uiPreds));
+      if (!placeCounted[place] || uiMode + 1 == numModesAvailable)
+      {
+        bitsByPlace[place] = xIntraModeBits(pcCU, uiMode, uiPartOffset, uiDepth);
+        placeCounted[place] = true;
+      }
+      const uint32_t modeBits = bitsByPlace[place];
       const double cost = double(uiSad) + double(modeBits) * sqrtLambdaForFirstPass;
       xInsertSortedCandidate(uiMode, cost, numModesForFullRD, uiRdModeList, candCostList);
     }
 
     if (m_encCfg->getFastUDIUseMPMEnabled())
     {
-      uint32_t uiPreds[TComDataCU::NUM_MOST_PROBABLE_MODES] = {};
-      int iMode = -1;
-      pcCU->deriveMostProbableModes(uiPartOffset, uiPreds, &iMode);
       const uint32_t numCand = iMode >= 0 ? uint32_t(iMode) : TComDataCU::NUM_MOST_PROBABLE_MODES;
       for (uint32_t j = 0; j < numCand; j++)
       {
