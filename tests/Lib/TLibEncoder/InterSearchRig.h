@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/PictureFixture.h"
+#include "SearchCoderStates.h"
 
 #include "TLibCommon/ContextModel.h"
 #include "TLibCommon/TComBitStream.h"
@@ -109,27 +110,10 @@ public:
     m_cfg.setFastInterSearchMode(setup.fen);
     m_cfg.setMaxNumMergeCand(5);
 
-    const uint32_t depths = setup.totalDepth + 1;
-    m_rows.resize(depths);
-    for (uint32_t d = 0; d < depths; d++)
-    {
-      for (uint32_t s = 0; s < NUM_CODER_STATE_SLOTS; s++)
-      {
-        m_rows[d][s] = xNewCounter();
-      }
-    }
-    m_goOn = xNewCounter();
-    m_goOn->resetCodingState(&slice);
-    for (auto& row : m_rows)
-    {
-      for (TEncSbac* state : row)
-      {
-        state->copyStateFrom(*m_goOn);
-      }
-    }
-    m_entropy.setEntropyCoder(m_goOn);
+    m_coderStates.create(setup.totalDepth + 1, &slice);
+    m_entropy.setEntropyCoder(m_coderStates.goOn());
     m_search.init(&m_cfg, &m_trQuant, setup.searchRange, 4, setup.fastSearch, setup.ctuSize, setup.ctuSize,
-                  setup.totalDepth, &m_entropy, &m_rdCost, m_rows.data(), m_goOn);
+                  setup.totalDepth, &m_entropy, &m_rdCost, m_coderStates.rows(), m_coderStates.goOn());
 
     m_cu.create(CHROMA_420, pic().getNumPartitionsInCtu(), setup.ctuSize, setup.ctuSize, false,
                 int(setup.ctuSize >> setup.totalDepth));
@@ -227,8 +211,8 @@ public:
   TComRdCost& rdCost() { return m_rdCost; }
   TComTrQuant& trQuant() { return m_trQuant; }
   TEncEntropy& entropy() { return m_entropy; }
-  TEncSbac& goOn() { return *m_goOn; }
-  TEncSbac& state(uint32_t depth, CoderStateSlot slot) { return *m_rows[depth][slot]; }
+  TEncSbac& goOn() { return *m_coderStates.goOn(); }
+  TEncSbac& state(uint32_t depth, CoderStateSlot slot) { return m_coderStates.state(depth, slot); }
   TComYuv& org() { return m_org; }
   TComYuv& pred() { return m_pred; }
   TComYuv& resi() { return m_resi; }
@@ -263,16 +247,6 @@ private:
     rec->extendBorders();
   }
 
-  TEncSbac* xNewCounter()
-  {
-    m_bins.push_back(std::make_unique<TEncBinCABACCounter>());
-    m_coders.push_back(std::make_unique<TEncSbac>());
-    TEncSbac* coder = m_coders.back().get();
-    coder->setBinIf(m_bins.back().get());
-    coder->bindBitstream(&m_bitCounter);
-    return coder;
-  }
-
   InterSetup m_setup;
   std::unique_ptr<PictureFixture> m_fixture;
   TComPic m_reference;
@@ -280,11 +254,7 @@ private:
   TEncCfg m_cfg;
   TComRdCost m_rdCost;
   TComTrQuant m_trQuant;
-  TComBitCounter m_bitCounter;
-  std::vector<std::unique_ptr<TEncBinCABACCounter>> m_bins;
-  std::vector<std::unique_ptr<TEncSbac>> m_coders;
-  std::vector<CoderStateRow> m_rows;
-  TEncSbac* m_goOn = nullptr;
+  SearchCoderStates m_coderStates;
   TEncEntropy m_entropy;
   TEncSearch m_search;
   TComDataCU m_cu;

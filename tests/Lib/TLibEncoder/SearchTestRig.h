@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/PictureFixture.h"
+#include "SearchCoderStates.h"
 
 #include "TLibCommon/ContextModel.h"
 #include "TLibCommon/TComBitStream.h"
@@ -109,27 +110,10 @@ public:
     m_cfg.setFastUDIUseMPMEnabled(setup.fastUdiUseMpm);
     m_cfg.setRDpenalty(setup.rdPenalty);
 
-    const uint32_t depths = setup.totalDepth + 1;
-    m_rows.resize(depths);
-    for (uint32_t d = 0; d < depths; d++)
-    {
-      for (uint32_t s = 0; s < NUM_CODER_STATE_SLOTS; s++)
-      {
-        m_rows[d][s] = xNewCounter();
-      }
-    }
-    m_goOn = xNewCounter();
-    m_goOn->resetCodingState(&slice);
-    for (auto& row : m_rows)
-    {
-      for (TEncSbac* state : row)
-      {
-        state->copyStateFrom(*m_goOn);
-      }
-    }
-    m_entropy.setEntropyCoder(m_goOn);
+    m_coderStates.create(setup.totalDepth + 1, &slice);
+    m_entropy.setEntropyCoder(m_coderStates.goOn());
     m_search.init(&m_cfg, &m_trQuant, 64, 4, 0, setup.ctuSize, setup.ctuSize, setup.totalDepth, &m_entropy, &m_rdCost,
-                  m_rows.data(), m_goOn);
+                  m_coderStates.rows(), m_coderStates.goOn());
 
     m_cu.create(setup.chromaFormat, pic().getNumPartitionsInCtu(), setup.ctuSize, setup.ctuSize, false,
                 int(setup.ctuSize >> setup.totalDepth));
@@ -193,8 +177,8 @@ public:
   const TComSPS& sps() const { return m_fixture->sps(); }
   TComDataCU& cu() { return m_cu; }
   TEncSearch& search() { return m_search; }
-  TEncSbac& goOn() { return *m_goOn; }
-  TEncSbac& state(uint32_t depth, CoderStateSlot slot) { return *m_rows[depth][slot]; }
+  TEncSbac& goOn() { return *m_coderStates.goOn(); }
+  TEncSbac& state(uint32_t depth, CoderStateSlot slot) { return m_coderStates.state(depth, slot); }
   TEncEntropy& entropy() { return m_entropy; }
   TComTrQuant& trQuant() { return m_trQuant; }
   TComYuv& org() { return m_org; }
@@ -205,16 +189,6 @@ public:
   double lambda() const { return m_lambda; }
 
 private:
-  TEncSbac* xNewCounter()
-  {
-    m_bins.push_back(std::make_unique<TEncBinCABACCounter>());
-    m_coders.push_back(std::make_unique<TEncSbac>());
-    TEncSbac* coder = m_coders.back().get();
-    coder->setBinIf(m_bins.back().get());
-    coder->bindBitstream(&m_bitCounter);
-    return coder;
-  }
-
   // CTUs 0 to 2: decided intra DC CUs whose reconstruction is the source; the CU's area is 0.
   void xPaintNeighbours()
   {
@@ -249,11 +223,7 @@ private:
   TEncCfg m_cfg;
   TComRdCost m_rdCost;
   TComTrQuant m_trQuant;
-  TComBitCounter m_bitCounter;
-  std::vector<std::unique_ptr<TEncBinCABACCounter>> m_bins;
-  std::vector<std::unique_ptr<TEncSbac>> m_coders;
-  std::vector<CoderStateRow> m_rows;
-  TEncSbac* m_goOn = nullptr;
+  SearchCoderStates m_coderStates;
   TEncEntropy m_entropy;
   TEncSearch m_search;
   TComDataCU m_cu;
