@@ -1,8 +1,9 @@
-// Checks every kernel table entry of every CPU level this machine has against the plain entry:
+// Checks every kernel table entry of every SIMD level this machine has against the plain entry:
 // seeded random blocks and worst cases (extreme samples of every bit depth 8 to 16, maximal
 // differences, every block size), with guard words around every output. A mismatch prints the
 // entry, the block size, the inputs and a map of the differing outputs. Levels the CPU lacks are
 // reported as not available. With --bench it times each entry at each level against plain.
+#include "TLibCommon/TComInterpolationFilter.h"
 #include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComScalingTables.h"
 #include "TLibCommon/TComTransform.h"
@@ -482,6 +483,108 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
   }
 }
 
+// ---- interpolation and averaging --------------------------------------------------------------
+
+// Every pass of both filters at every fraction, the copy stages, the average, the bi-prediction
+// search's target and both weightings, at every bit depth and PU-like size (odd widths as the
+// fractional search uses). Stages that read the intermediate form get any 16-bit input.
+void checkInterpolation(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  constexpr int STRIDE = 80;
+  constexpr int BEFORE = 3 * STRIDE + 3; // rows and columns an 8-tap pass reads before the block
+  std::vector<Sample> a(STRIDE * 72 + 2 * BEFORE), b(a.size());
+  const Sample* first = a.data() + BEFORE;
+  const Sample* second = b.data() + BEFORE;
+  const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24, 31, 32, 33, 48, 64, 65};
+  const int heights[] = {1, 2, 4, 7, 8, 16, 24, 64};
+  const InterpolationKernelTable& simd = table.interpolation;
+  const InterpolationKernelTable& ref = plain.interpolation;
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    int lo = 0, hi = 0;
+    sampleRange(bitDepth, lo, hi);
+    const auto fill = [&](std::vector<Sample>& v, bool intermediate, int pattern, bool isSecond)
+    { fillSamples(v, pattern, intermediate ? -32768 : lo, intermediate ? 32767 : hi, isSecond, rng); };
+    const auto sizes =
+        [&](const std::string& what, const std::function<void(const InterpolationKernelTable&, Sample*, int, int)>& run)
+    {
+      for (int width : widths)
+      {
+        for (int height : heights)
+        {
+          Guarded<Sample> x(size_t(STRIDE * height)), y(size_t(STRIDE * height));
+          run(simd, x.out(), width, height);
+          run(ref, y.out(), width, height);
+          compareOutputs(c, what, x, y, width, height, STRIDE,
+                         [&]
+                         {
+                           std::printf("  bit depth %d\n", bitDepth);
+                           printBlock("first input", first, width + 7, height + 7, STRIDE);
+                         });
+        }
+      }
+    };
+    for (int s = 0; s < INTERPOLATION_STAGE_COUNT; s++)
+    {
+      const InterpolationStage stage = InterpolationStage(s);
+      const bool fromIntermediate = stage == STAGE_INTER_TO_PEL || stage == STAGE_INTER_TO_INTER;
+      const std::string stageName = " stage " + std::to_string(s);
+      for (int taps : {4, 8})
+      {
+        for (bool vertical : {false, true})
+        {
+          for (int frac = 1; frac < (taps == 8 ? 4 : 8); frac++)
+          {
+            fill(a, fromIntermediate, (frac + s) % PATTERN_COUNT, false);
+            const int16_t* coefficients = taps == 8 ? g_asLumaInterpTaps[frac] : g_asChromaInterpTaps[frac];
+            sizes(std::to_string(taps) + "-tap " + (vertical ? "vertical" : "horizontal") + stageName + " fraction " +
+                      std::to_string(frac),
+                  [&](const InterpolationKernelTable& t, Sample* out, int width, int height) {
+                    t.filter(taps, vertical, stage)(bitDepth, first, STRIDE, out, STRIDE, width, height, coefficients);
+                  });
+          }
+        }
+      }
+      fill(a, fromIntermediate, s % PATTERN_COUNT, false);
+      sizes("copy" + stageName, [&](const InterpolationKernelTable& t, Sample* out, int width, int height)
+            { t.copy[stage](bitDepth, first, STRIDE, out, STRIDE, width, height); });
+    }
+    fill(a, true, bitDepth % PATTERN_COUNT, false);
+    fill(b, true, bitDepth % PATTERN_COUNT, true);
+    sizes("average", [&](const InterpolationKernelTable& t, Sample* out, int width, int height)
+          { t.average(first, STRIDE, second, STRIDE, out, STRIDE, width, height, bitDepth); });
+    for (bool clip : {false, true})
+    {
+      sizes(std::string("remove high frequency") + (clip ? ", clipped" : ""),
+            [&](const InterpolationKernelTable& t, Sample* out, int width, int height)
+            {
+              for (int y = 0; y < height; y++)
+                std::copy(first + y * STRIDE, first + y * STRIDE + width, out + y * STRIDE);
+              t.removeHighFrequency(second, STRIDE, out, STRIDE, width, height, bitDepth, clip);
+            });
+    }
+    std::uniform_int_distribution<int> weight(-128, 255), denominator(0, 7),
+        offset(-(1 << (bitDepth - 1)), (1 << (bitDepth - 1)) - 1);
+    for (int trial = 0; trial < 4; trial++)
+    {
+      const int w0 = trial == 0 ? 255 : weight(rng);
+      const int w1 = trial == 0 ? -128 : weight(rng);
+      const int o = offset(rng);
+      const int shift = interpolationHeadRoom(bitDepth) + denominator(rng);
+      const std::string params = " w " + std::to_string(w0) + ", " + std::to_string(w1) + " offset " +
+                                 std::to_string(o) + " shift " + std::to_string(shift);
+      sizes("weighted uni" + params, [&](const InterpolationKernelTable& t, Sample* out, int width, int height)
+            { t.weightedUni(first, STRIDE, out, STRIDE, width, height, w0, 1 << (shift - 1), shift, o, bitDepth); });
+      sizes("weighted bi" + params,
+            [&](const InterpolationKernelTable& t, Sample* out, int width, int height)
+            {
+              t.weightedBi(first, STRIDE, second, STRIDE, out, STRIDE, width, height, w0, w1, 1 << shift, shift + 1, o,
+                           bitDepth);
+            });
+    }
+  }
+}
+
 // ---- bench ------------------------------------------------------------------------------------
 
 double secondsPerCall(const std::function<void()>& call)
@@ -567,6 +670,27 @@ void bench(const std::vector<CpuLevel>& levels)
                      { t.intra.transpose(org.data(), STRIDE, out.data(), STRIDE, size, size); }});
   }
 
+  for (int size : {8, 16, 64})
+  {
+    const std::string block = " " + std::to_string(size) + "x" + std::to_string(size);
+    const Sample* src = org.data() + 3 * STRIDE + 3;
+    const int rows = std::min(size, 56);
+    cases.push_back({"8-tap hor. to inter" + block, [&, size, src, rows](const TComKernelTable& t)
+                     {
+                       t.interpolation.filter(8, false, STAGE_PEL_TO_INTER)(8, src, STRIDE, out.data(), STRIDE, size,
+                                                                            rows, g_asLumaInterpTaps[1]);
+                     }});
+    cases.push_back({"8-tap ver. inter to pel" + block, [&, size, src, rows](const TComKernelTable& t)
+                     {
+                       t.interpolation.filter(8, true, STAGE_INTER_TO_PEL)(8, src, STRIDE, out.data(), STRIDE, size,
+                                                                           rows, g_asLumaInterpTaps[2]);
+                     }});
+    cases.push_back({"bi average" + block, [&, size](const TComKernelTable& t) {
+                       t.interpolation.average(org.data(), STRIDE, cand.data(), STRIDE, out.data(), STRIDE, size, size,
+                                               8);
+                     }});
+  }
+
   std::printf("%-26s", "ns per call");
   for (CpuLevel level : levels)
     std::printf(" %10s", cpuLevelName(level));
@@ -615,6 +739,10 @@ int main(int argc, char** argv)
   Checker total;
   for (CpuLevel level : available)
   {
+    if (level == CpuLevel::PLAIN)
+    {
+      continue;
+    }
     Checker c;
     c.level = cpuLevelName(level);
     TComKernelTable table;
@@ -624,13 +752,12 @@ int main(int argc, char** argv)
     checkTransforms(c, table, plain, rng);
     checkQuant(c, table, plain, rng);
     checkSampleLoops(c, table, plain, rng);
+    checkInterpolation(c, table, plain, rng);
     // Families without SIMD versions yet must hold the plain entries at every level.
-    const bool plainOnly = table.interpolation.horizontal == plain.interpolation.horizontal &&
-                           table.interpolation.vertical == plain.interpolation.vertical &&
-                           table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
+    const bool plainOnly = table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
                            table.deblock.filterChromaLine == plain.deblock.filterChromaLine &&
                            table.sao.applyOffsets == plain.sao.applyOffsets;
-    compareValues(c, "plain-only families (interpolation, deblocking, SAO)", plainOnly, true, [] {});
+    compareValues(c, "plain-only families (deblocking, SAO)", plainOnly, true, [] {});
     std::printf("%s: %d checks passed, %d failed\n", c.level.c_str(), c.passed, c.failed);
     total.passed += c.passed;
     total.failed += c.failed;

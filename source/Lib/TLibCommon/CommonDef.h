@@ -40,6 +40,17 @@ constexpr uint32_t componentScaleX(ColourComponent id, ChromaFormatIdc fmt) { re
 constexpr uint32_t componentScaleY(ColourComponent id, ChromaFormatIdc fmt) { return channelScaleY(toChannelKind(id), fmt); }
 
 constexpr uint32_t validComponentCount(ChromaFormatIdc fmt) { return fmt == CHROMA_400 ? 1 : MAX_NUM_COMPONENT; }
+
+// The components [first, end) a sample operation covers, cut to those the format has.
+struct ComponentRange
+{
+  uint32_t first = COMPONENT_Y;
+  uint32_t end = MAX_NUM_COMPONENT;
+  constexpr uint32_t endWithin(uint32_t validCount) const { return end < validCount ? end : validCount; }
+};
+constexpr ComponentRange allComponents{};
+constexpr ComponentRange lumaComponent{COMPONENT_Y, COMPONENT_Y + 1};
+constexpr ComponentRange chromaComponents{COMPONENT_Cb, MAX_NUM_COMPONENT};
 constexpr bool isChroma444(ChromaFormatIdc fmt) { return fmt == CHROMA_444; }
 
 // The partition whose luma mode a derived chroma mode takes: the first partition of the

@@ -175,8 +175,6 @@ public:
   uint8_t getMergeIndex(uint32_t idx) const { return m_puhMergeIndex[idx]; }
   void setMergeIndexForPu(uint32_t mergeIndex, uint32_t absPartIdx, uint32_t depth, uint32_t puIdx);
 
-  bool getMergeAMP() const { return m_bIsMergeAMP; }
-  void setMergeAMP(bool mergeAmp) { m_bIsMergeAMP = mergeAmp; }
 
   // Luma 0..34; chroma 0..34 or INTRA_DERIVED_CHROMA_IDX.
   uint8_t* getIntraDir(ChannelKind channelType) { return m_puhIntraDir[channelType]; }
@@ -404,7 +402,6 @@ private:
   TComDataCU* m_apcCUColocated[NUM_REF_PIC_LIST_01] = {};
   bool* m_pbMergeFlag = nullptr;
   uint8_t* m_puhMergeIndex = nullptr;
-  bool m_bIsMergeAMP = false;
   uint8_t* m_puhIntraDir[NUM_CHANNEL_TYPES] = {};
   uint8_t* m_puhInterDir = nullptr;
   int8_t* m_apiMVPIdx[NUM_REF_PIC_LIST_01] = {}; // -1 = none

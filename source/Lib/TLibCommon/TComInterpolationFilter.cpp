@@ -7,39 +7,18 @@
 
 namespace
 {
-// 14-bit intermediate precision; at least 2 bits of head room above 12-bit samples.
-constexpr int headRoomFor(int bitDepth)
-{
-  return std::max(2, 14 - bitDepth);
-}
-
-template <int N, bool VERTICAL, bool IS_FIRST, bool IS_LAST>
+template <int N, bool VERTICAL, InterpolationStage STAGE>
 void filter(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height,
             const int16_t* taps)
 {
-  const int headRoom = headRoomFor(bitDepth);
-  int shift = 6;
-  int offset = 0;
-  if constexpr (IS_FIRST && IS_LAST)
-  {
-    offset = 1 << (shift - 1);
-  }
-  else if constexpr (IS_FIRST)
-  {
-    shift -= headRoom;
-    offset = -IF_INTERNAL_OFFS * (1 << shift);
-  }
-  else if constexpr (IS_LAST)
-  {
-    shift += headRoom;
-    offset = (1 << (shift - 1)) + (IF_INTERNAL_OFFS << 6);
-  }
+  constexpr bool IS_LAST = STAGE == STAGE_PEL_TO_PEL || STAGE == STAGE_INTER_TO_PEL;
+  const InterpolationRounding rounding = interpolationRounding(bitDepth, STAGE);
   const int maxVal = (1 << bitDepth) - 1;
   const int step = VERTICAL ? srcStride : 1;
   src -= (N / 2 - 1) * step;
   auto store = [&](Sample* out, int sum)
   {
-    int value = (sum + offset) >> shift;
+    int value = (sum + rounding.offset) >> rounding.shift;
     if constexpr (IS_LAST)
       value = Clip3(0, maxVal, value);
     *out = Sample(value);
@@ -72,158 +51,166 @@ void filter(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dst
     dst += dstStride;
   }
 }
-} // namespace
 
-void TComInterpolationFilter::filter8HorPelToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                 const int16_t* t)
+template <InterpolationStage STAGE>
+void copyPlain(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height)
 {
-  filter<8, false, true, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter8HorPelToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<8, false, true, false>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4HorPelToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                 const int16_t* t)
-{
-  filter<4, false, true, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4HorPelToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<4, false, true, false>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter8VerPelToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                 const int16_t* t)
-{
-  filter<8, true, true, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter8VerPelToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<8, true, true, false>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter8VerInterToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<8, true, false, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter8VerInterToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                     const int16_t* t)
-{
-  filter<8, true, false, false>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4VerPelToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                 const int16_t* t)
-{
-  filter<4, true, true, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4VerPelToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<4, true, true, false>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4VerInterToPel(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                   const int16_t* t)
-{
-  filter<4, true, false, true>(b, s, ss, d, ds, w, h, t);
-}
-void TComInterpolationFilter::filter4VerInterToInter(int b, const Sample* s, int ss, Sample* d, int ds, int w, int h,
-                                                     const int16_t* t)
-{
-  filter<4, true, false, false>(b, s, ss, d, ds, w, h, t);
-}
-
-void TComInterpolationFilter::copyStage(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
-                                        int width, int height, bool isFirst, bool isLast)
-{
-  const int headRoom = headRoomFor(bitDepth);
+  const int headRoom = interpolationHeadRoom(bitDepth);
   const int maxVal = (1 << bitDepth) - 1;
   for (int row = 0; row < height; row++)
   {
     for (int col = 0; col < width; col++)
     {
-      if (isFirst == isLast)
-        dst[col] = src[col];
-      else if (isFirst)
+      if constexpr (STAGE == STAGE_PEL_TO_INTER)
         dst[col] = Sample(leftShiftRounded(src[col], headRoom) - IF_INTERNAL_OFFS);
-      else
+      else if constexpr (STAGE == STAGE_INTER_TO_PEL)
         dst[col] = Sample(Clip3(0, maxVal, rightShiftRounded(src[col] + IF_INTERNAL_OFFS, headRoom)));
+      else
+        dst[col] = src[col];
     }
     src += srcStride;
     dst += dstStride;
   }
 }
 
-void TComInterpolationFilter::xHorizontal8(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
-                                           int width, int height, bool isLast, const int16_t* taps)
+void averagePlain(const Sample* src0, int stride0, const Sample* src1, int stride1, Sample* dst, int dstStride,
+                  int width, int height, int bitDepth)
 {
-  (isLast ? filter8HorPelToPel : filter8HorPelToInter)(bitDepth, src, srcStride, dst, dstStride, width, height, taps);
+  const int maxValue = (1 << bitDepth) - 1;
+  const int shift = interpolationHeadRoom(bitDepth) + 1;
+  const int offset = (1 << (shift - 1)) + 2 * IF_INTERNAL_OFFS;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[x] = static_cast<Sample>(Clip3(0, maxValue, (src0[x] + src1[x] + offset) >> shift));
+    }
+    src0 += stride0;
+    src1 += stride1;
+    dst += dstStride;
+  }
 }
 
-void TComInterpolationFilter::xHorizontal4(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
-                                           int width, int height, bool isLast, const int16_t* taps)
+void weightedUniPlain(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height, int w,
+                      int round, int shift, int offset, int bitDepth)
 {
-  (isLast ? filter4HorPelToPel : filter4HorPelToInter)(bitDepth, src, srcStride, dst, dstStride, width, height, taps);
+  const int maxValue = (1 << bitDepth) - 1;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[x] = static_cast<Sample>(Clip3(0, maxValue, ((w * (src[x] + IF_INTERNAL_OFFS) + round) >> shift) + offset));
+    }
+    src += srcStride;
+    dst += dstStride;
+  }
 }
 
-void TComInterpolationFilter::xVertical8(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
-                                         int width, int height, bool isFirst, bool isLast, const int16_t* taps)
+void weightedBiPlain(const Sample* src0, int stride0, const Sample* src1, int stride1, Sample* dst, int dstStride,
+                     int width, int height, int w0, int w1, int round, int shift, int offset, int bitDepth)
 {
-  const Kernel kernel = isFirst ? (isLast ? filter8VerPelToPel : filter8VerPelToInter)
-                                : (isLast ? filter8VerInterToPel : filter8VerInterToInter);
-  kernel(bitDepth, src, srcStride, dst, dstStride, width, height, taps);
+  const int maxValue = (1 << bitDepth) - 1;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      const int value = (w0 * (src0[x] + IF_INTERNAL_OFFS) + w1 * (src1[x] + IF_INTERNAL_OFFS) + round +
+                         (offset * (1 << (shift - 1)))) >>
+                        shift;
+      dst[x] = static_cast<Sample>(Clip3(0, maxValue, value));
+    }
+    src0 += stride0;
+    src1 += stride1;
+    dst += dstStride;
+  }
 }
 
-void TComInterpolationFilter::xVertical4(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
-                                         int width, int height, bool isFirst, bool isLast, const int16_t* taps)
+void removeHighFrequencyPlain(const Sample* other, int otherStride, Sample* own, int ownStride, int width, int height,
+                              int bitDepth, bool clip)
 {
-  const Kernel kernel = isFirst ? (isLast ? filter4VerPelToPel : filter4VerPelToInter)
-                                : (isLast ? filter4VerInterToPel : filter4VerInterToInter);
-  kernel(bitDepth, src, srcStride, dst, dstStride, width, height, taps);
+  const int maxValue = (1 << bitDepth) - 1;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      const int value = 2 * own[x] - other[x];
+      own[x] = static_cast<Sample>(clip ? Clip3(0, maxValue, value) : value);
+    }
+    other += otherStride;
+    own += ownStride;
+  }
+}
+
+template <int N, bool VERTICAL> void fillPasses(InterpolationPassKernel (&passes)[INTERPOLATION_STAGE_COUNT])
+{
+  passes[STAGE_PEL_TO_PEL] = filter<N, VERTICAL, STAGE_PEL_TO_PEL>;
+  passes[STAGE_PEL_TO_INTER] = filter<N, VERTICAL, STAGE_PEL_TO_INTER>;
+  passes[STAGE_INTER_TO_PEL] = filter<N, VERTICAL, STAGE_INTER_TO_PEL>;
+  passes[STAGE_INTER_TO_INTER] = filter<N, VERTICAL, STAGE_INTER_TO_INTER>;
+}
+} // namespace
+
+void TComInterpolationFilter::fillPlainKernels(InterpolationKernelTable& table)
+{
+  fillPasses<4, false>(table.pass[0][0]);
+  fillPasses<4, true>(table.pass[0][1]);
+  fillPasses<8, false>(table.pass[1][0]);
+  fillPasses<8, true>(table.pass[1][1]);
+  table.copy[STAGE_PEL_TO_PEL] = table.copy[STAGE_INTER_TO_INTER] = copyPlain<STAGE_PEL_TO_PEL>;
+  table.copy[STAGE_PEL_TO_INTER] = copyPlain<STAGE_PEL_TO_INTER>;
+  table.copy[STAGE_INTER_TO_PEL] = copyPlain<STAGE_INTER_TO_PEL>;
+  table.average = averagePlain;
+  table.weightedUni = weightedUniPlain;
+  table.weightedBi = weightedBiPlain;
+  table.removeHighFrequency = removeHighFrequencyPlain;
+}
+
+void TComInterpolationFilter::copyStage(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
+                                        int width, int height, bool isFirst, bool isLast,
+                                        const InterpolationKernelTable& kernels)
+{
+  kernels.copy[interpolationStage(isFirst, isLast)](bitDepth, src, srcStride, dst, dstStride, width, height);
+}
+
+void TComInterpolationFilter::xInterpolate(const InterpolationKernelTable& kernels, ColourComponent compID,
+                                           bool vertical, uint32_t scale, const Sample* src, int srcStride, Sample* dst,
+                                           int dstStride, int width, int height, int frac, bool isFirst, bool isLast,
+                                           int bitDepth)
+{
+  if (frac == 0)
+  {
+    copyStage(bitDepth, src, srcStride, dst, dstStride, width, height, isFirst, isLast, kernels);
+    return;
+  }
+  const int16_t* taps = nullptr;
+  if (isLumaComponent(compID))
+  {
+    TCOM_ASSERT(frac >= 0 && frac < LUMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
+    taps = g_asLumaInterpTaps[frac];
+  }
+  else
+  {
+    TCOM_ASSERT(frac >= 0 && scale < 2 && (frac << (1 - scale)) < CHROMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
+    taps = g_asChromaInterpTaps[frac << (1 - scale)];
+  }
+  kernels.filter(isLumaComponent(compID) ? 8 : 4, vertical,
+                 interpolationStage(isFirst, isLast))(bitDepth, src, srcStride, dst, dstStride, width, height, taps);
 }
 
 void TComInterpolationFilter::interpolateHorizontal(ColourComponent compID, const Sample* src, int srcStride,
                                                     Sample* dst, int dstStride, int width, int height, int frac,
-                                                    bool isLast, ChromaFormatIdc fmt, int bitDepth)
+                                                    bool isLast, ChromaFormatIdc fmt, int bitDepth,
+                                                    const InterpolationKernelTable& kernels)
 {
-  if (frac == 0)
-  {
-    copyStage(bitDepth, src, srcStride, dst, dstStride, width, height, true, isLast);
-  }
-  else if (isLumaComponent(compID))
-  {
-    TCOM_ASSERT(frac >= 0 && frac < LUMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
-    xHorizontal8(bitDepth, src, srcStride, dst, dstStride, width, height, isLast, g_asLumaInterpTaps[frac]);
-  }
-  else
-  {
-    const uint32_t csx = componentScaleX(compID, fmt);
-    TCOM_ASSERT(frac >= 0 && csx < 2 && (frac << (1 - csx)) < CHROMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
-    xHorizontal4(bitDepth, src, srcStride, dst, dstStride, width, height, isLast,
-                 g_asChromaInterpTaps[frac << (1 - csx)]);
-  }
+  xInterpolate(kernels, compID, false, componentScaleX(compID, fmt), src, srcStride, dst, dstStride, width, height,
+               frac, true, isLast, bitDepth);
 }
 
 void TComInterpolationFilter::interpolateVertical(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
                                                   int dstStride, int width, int height, int frac, bool isFirst,
-                                                  bool isLast, ChromaFormatIdc fmt, int bitDepth)
+                                                  bool isLast, ChromaFormatIdc fmt, int bitDepth,
+                                                  const InterpolationKernelTable& kernels)
 {
-  if (frac == 0)
-  {
-    copyStage(bitDepth, src, srcStride, dst, dstStride, width, height, isFirst, isLast);
-  }
-  else if (isLumaComponent(compID))
-  {
-    TCOM_ASSERT(frac >= 0 && frac < LUMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
-    xVertical8(bitDepth, src, srcStride, dst, dstStride, width, height, isFirst, isLast, g_asLumaInterpTaps[frac]);
-  }
-  else
-  {
-    const uint32_t csy = componentScaleY(compID, fmt);
-    TCOM_ASSERT(frac >= 0 && csy < 2 && (frac << (1 - csy)) < CHROMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS);
-    xVertical4(bitDepth, src, srcStride, dst, dstStride, width, height, isFirst, isLast,
-               g_asChromaInterpTaps[frac << (1 - csy)]);
-  }
+  xInterpolate(kernels, compID, true, componentScaleY(compID, fmt), src, srcStride, dst, dstStride, width, height, frac,
+               isFirst, isLast, bitDepth);
 }

@@ -2,6 +2,7 @@
 // 14-bit intermediate representation (sample << headRoom - 8192) between the two passes.
 #pragma once
 
+#include "TComKernels.h"
 #include "TypeDef.h"
 
 #include <cstdint>
@@ -32,43 +33,61 @@ constexpr int rightShiftRounded(int value, int shift)
   return shift > 0 ? (value + (1 << (shift - 1))) >> shift : value << -shift;
 }
 
+// Bits the intermediate representation keeps above the sample bit depth: 14-bit precision, at
+// least 2 bits above wide samples.
+constexpr int interpolationHeadRoom(int bitDepth)
+{
+  return bitDepth < 12 ? 14 - bitDepth : 2;
+}
+
+// Whether every sample of bitDepth fits the intermediate representation without wrapping, so that
+// a pass over samples equals the same pass over their intermediate form.
+constexpr bool intermediateHoldsSamples(int bitDepth)
+{
+  return (((1 << bitDepth) - 1) << interpolationHeadRoom(bitDepth)) - IF_INTERNAL_OFFS <= INT16_MAX;
+}
+
+// A filter pass gives (sum of taps x inputs + offset) >> shift.
+struct InterpolationRounding
+{
+  int shift = 0;
+  int offset = 0;
+};
+constexpr InterpolationRounding interpolationRounding(int bitDepth, InterpolationStage stage)
+{
+  const int headRoom = interpolationHeadRoom(bitDepth);
+  switch (stage)
+  {
+  case STAGE_PEL_TO_PEL: return {6, 1 << 5};
+  case STAGE_PEL_TO_INTER: return {6 - headRoom, -IF_INTERNAL_OFFS * (1 << (6 - headRoom))};
+  case STAGE_INTER_TO_PEL: return {6 + headRoom, (1 << (5 + headRoom)) + (IF_INTERNAL_OFFS << 6)};
+  default: return {6, 0};
+  }
+}
+
 class TComInterpolationFilter
 {
 public:
-  using Kernel = void (*)(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                          int height, const int16_t* taps);
+  // The plain entries of every pass, copy stage and averaging.
+  static void fillPlainKernels(InterpolationKernelTable& table);
 
   // Integer position: a copy, or a conversion into or out of the intermediate representation.
   static void copyStage(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                        int height, bool isFirst, bool isLast);
+                        int height, bool isFirst, bool isLast,
+                        const InterpolationKernelTable& kernels = plainKernelTable().interpolation);
   // Always a first stage.
   static void interpolateHorizontal(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
                                     int dstStride, int width, int height, int frac, bool isLast, ChromaFormatIdc fmt,
-                                    int bitDepth);
+                                    int bitDepth,
+                                    const InterpolationKernelTable& kernels = plainKernelTable().interpolation);
   static void interpolateVertical(ColourComponent compID, const Sample* src, int srcStride, Sample* dst, int dstStride,
                                   int width, int height, int frac, bool isFirst, bool isLast, ChromaFormatIdc fmt,
-                                  int bitDepth);
-
-  static void filter8HorPelToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter8HorPelToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4HorPelToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4HorPelToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter8VerPelToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter8VerPelToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter8VerInterToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter8VerInterToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4VerPelToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4VerPelToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4VerInterToPel(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
-  static void filter4VerInterToInter(int, const Sample*, int, Sample*, int, int, int, const int16_t*);
+                                  int bitDepth,
+                                  const InterpolationKernelTable& kernels = plainKernelTable().interpolation);
 
 private:
-  static void xHorizontal8(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                           int height, bool isLast, const int16_t* taps);
-  static void xHorizontal4(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                           int height, bool isLast, const int16_t* taps);
-  static void xVertical8(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                         int height, bool isFirst, bool isLast, const int16_t* taps);
-  static void xVertical4(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
-                         int height, bool isFirst, bool isLast, const int16_t* taps);
+  // scale: the component's subsampling in the filter's direction.
+  static void xInterpolate(const InterpolationKernelTable& kernels, ColourComponent compID, bool vertical,
+                           uint32_t scale, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
+                           int height, int frac, bool isFirst, bool isLast, int bitDepth);
 };

@@ -184,8 +184,7 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   table.residual.addClip = addClipBlock;
   table.intra.angularBlock = angularPredictionBlock;
   table.intra.transpose = transposeSamples;
-  table.interpolation.horizontal = TComInterpolationFilter::interpolateHorizontal;
-  table.interpolation.vertical = TComInterpolationFilter::interpolateVertical;
+  TComInterpolationFilter::fillPlainKernels(table.interpolation);
   table.deblock.filterLumaLine = DeblockKernels::filterLumaLine;
   table.deblock.filterChromaLine = DeblockKernels::filterChromaLine;
   table.sao.applyOffsets = SaoKernels::applyOffsets;

@@ -105,18 +105,58 @@ struct IntraKernelTable
   TransposeKernel transpose = nullptr;
 };
 
-// Fractional-sample interpolation passes (TComInterpolationFilter).
-using HorizontalInterpolationKernel = void (*)(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
-                                               int dstStride, int width, int height, int frac, bool isLast,
-                                               ChromaFormatIdc fmt, int bitDepth);
-using VerticalInterpolationKernel = void (*)(ColourComponent compID, const Sample* src, int srcStride, Sample* dst,
-                                             int dstStride, int width, int height, int frac, bool isFirst, bool isLast,
-                                             ChromaFormatIdc fmt, int bitDepth);
+// Fractional-sample interpolation (TComInterpolationFilter): one pass of an 8- or 4-tap filter
+// over width x height outputs, and the copy stage of an integer position. The stage says whether
+// the input and the output are samples or the intermediate representation. The output of a pass
+// never overlaps its input.
+enum InterpolationStage : int
+{
+  STAGE_PEL_TO_PEL = 0,
+  STAGE_PEL_TO_INTER = 1,
+  STAGE_INTER_TO_PEL = 2,
+  STAGE_INTER_TO_INTER = 3,
+  INTERPOLATION_STAGE_COUNT = 4
+};
+constexpr InterpolationStage interpolationStage(bool isFirst, bool isLast)
+{
+  return InterpolationStage((isFirst ? 0 : 2) + (isLast ? 0 : 1));
+}
+
+using InterpolationPassKernel = void (*)(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride,
+                                         int width, int height, const int16_t* taps);
+using CopyStageKernel = void (*)(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
+                                 int height);
+// dst = clip((src0 + src1 + offset) >> shift) of two intermediate predictions at bitDepth.
+using BiAverageKernel = void (*)(const Sample* src0, int stride0, const Sample* src1, int stride1, Sample* dst,
+                                 int dstStride, int width, int height, int bitDepth);
+// dst = clip(((w x (src + IF_INTERNAL_OFFS) + round) >> shift) + offset).
+using WeightedUniKernel = void (*)(const Sample* src, int srcStride, Sample* dst, int dstStride, int width, int height,
+                                   int w, int round, int shift, int offset, int bitDepth);
+// dst = clip((w0 x (src0 + IF_INTERNAL_OFFS) + w1 x (src1 + IF_INTERNAL_OFFS) + round
+// + offset x 2^(shift - 1)) >> shift).
+using WeightedBiKernel = void (*)(const Sample* src0, int stride0, const Sample* src1, int stride1, Sample* dst,
+                                  int dstStride, int width, int height, int w0, int w1, int round, int shift,
+                                  int offset, int bitDepth);
+
+// own = 2 x own - other (the bi-prediction search's target), clipped to the bit depth with clip,
+// else cast to Sample.
+using HighFrequencyKernel = void (*)(const Sample* other, int otherStride, Sample* own, int ownStride, int width,
+                                     int height, int bitDepth, bool clip);
 
 struct InterpolationKernelTable
 {
-  HorizontalInterpolationKernel horizontal = nullptr;
-  VerticalInterpolationKernel vertical = nullptr;
+  // [8 taps][vertical][stage]; a horizontal pass always reads samples.
+  InterpolationPassKernel pass[2][2][INTERPOLATION_STAGE_COUNT] = {};
+  CopyStageKernel copy[INTERPOLATION_STAGE_COUNT] = {};
+  BiAverageKernel average = nullptr;
+  WeightedUniKernel weightedUni = nullptr;
+  WeightedBiKernel weightedBi = nullptr;
+  HighFrequencyKernel removeHighFrequency = nullptr;
+
+  InterpolationPassKernel filter(int taps, bool vertical, InterpolationStage stage) const
+  {
+    return pass[taps == 8 ? 1 : 0][vertical ? 1 : 0][stage];
+  }
 };
 
 // Deblocking of one line across an edge (DeblockKernels).

@@ -1,11 +1,13 @@
 // The AVX2 versions: compiled for AVX2 by the target pragma, run only where the CPU has it.
 // Passes over 4 lines and 4-sample rows keep the 128-bit forms.
 #include "TComAssert.h"
+#include "TComInterpolationFilter.h"
 #include "TComKernels.h"
 #include "TComRdCostWeightPrediction.h"
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 #pragma GCC push_options
@@ -172,4 +174,5 @@ void fillAvx2Kernels(TComKernelTable& table)
   table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
   table.residual.subtract = subtractWide;
   table.residual.addClip = addClipWide;
+  InterpolationEntries<Pels256, PelRows256>::fill(table.interpolation);
 }

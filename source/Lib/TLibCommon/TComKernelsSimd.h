@@ -1,10 +1,11 @@
-// Kernels written once over a vector type of 32-bit lanes (Ops128: 4 lanes, Ops256: 8 lanes).
+// Kernels written once over a vector type of 32-bit lanes (Ops128: 4 lanes, Ops256: 8 lanes),
+// and those of prediction samples over 16-bit lanes (TComKernelsSimdInterpolation.h).
 // Included only by the files of one CPU level, each inside its own namespace after a
 // '#pragma GCC target' line, so that every function here is compiled for that level alone and
 // the rest of the build stays baseline x86-64. All sums are integer sums that cannot overflow
 // (the bounds are with each kernel), so the lane order of the sums cannot change a result.
-// Expects TComKernels.h, TComTrQuant.h, TComRdCostWeightPrediction.h and <immintrin.h>, and
-// DistortionKernels::TileCost as TileCost.
+// Expects TComKernels.h, TComTrQuant.h, TComRdCostWeightPrediction.h, TComInterpolationFilter.h,
+// <cstring> and <immintrin.h>, and DistortionKernels::TileCost as TileCost.
 
 // Small helpers are forced inline so that their loops unroll inside each kernel.
 #define KEST_SIMD_INLINE [[gnu::always_inline]] inline
@@ -86,5 +87,6 @@ struct Ops128
 #include "TComKernelsSimdDistortion.h"
 #include "TComKernelsSimdTransform.h"
 #include "TComKernelsSimdSamples.h"
+#include "TComKernelsSimdInterpolation.h"
 
 #undef KEST_SIMD_INLINE

@@ -1,10 +1,12 @@
 // The SSE4.1 versions: compiled for SSE4.1 by the target pragma, run only where the CPU has it.
 #include "TComAssert.h"
+#include "TComInterpolationFilter.h"
 #include "TComKernels.h"
 #include "TComRdCostWeightPrediction.h"
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 #pragma GCC push_options
@@ -63,4 +65,5 @@ void fillSse41Kernels(TComKernelTable& table)
   table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
   table.residual.subtract = subtractRows<Ops128>;
   table.residual.addClip = addClipRows<Ops128>;
+  InterpolationEntries<Pels128, Pels128>::fill(table.interpolation);
 }

@@ -46,7 +46,7 @@ public:
   TComPrediction(const TComPrediction&) = delete;
   TComPrediction& operator=(const TComPrediction&) = delete;
 
-  // Intra sample loops run on the kernels of table (the plain table until one is set); the table
+  // Prediction sample loops run on the kernels of table (the plain table until one is set); the table
   // must outlive this object.
   void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
 
@@ -74,18 +74,22 @@ public:
 
   // Inter (TComPredictionInter.cpp). Partition indices are relative to the CU, sizes in luma.
   // puIdx < 0 predicts every PU of the CU; refList is a RefPicList or REF_PIC_LIST_BOTH.
-  void predictInter(TComDataCU* pcCU, TComYuv* pcYuvPred, int refList, int puIdx);
+  // Only the components of comps are predicted.
+  void predictInter(TComDataCU* pcCU, TComYuv* pcYuvPred, int refList, int puIdx,
+                    ComponentRange comps = allComponents);
   // An unweighted B-slice PU with the same picture and vector in both lists.
   bool xSameMotionBothLists(const TComDataCU* pcCU, uint32_t partIdx) const;
   void xPredictInterOneList(const TComDataCU* pcCU, uint32_t partIdx, int width, int height, RefPicList eRefPicList,
-                            TComYuv* pcYuvPred, bool bi);
-  void xPredictInterTwoLists(const TComDataCU* pcCU, uint32_t partIdx, int width, int height, TComYuv* pcYuvPred);
+                            TComYuv* pcYuvPred, bool bi, ComponentRange comps);
+  void xPredictInterTwoLists(const TComDataCU* pcCU, uint32_t partIdx, int width, int height, TComYuv* pcYuvPred,
+                             ComponentRange comps);
   // One component of one PU from the reference picture at the clipped vector; bi keeps the
   // intermediate representation.
   void xPredictInterBlock(ColourComponent compID, const TComDataCU* pcCU, const TComPicYuv* refPic, uint32_t partIdx,
                           const TComMotionVector& mv, int width, int height, TComYuv* dst, bool bi, int bitDepth);
   void xAverageOrCopy(const TComYuv* src0, const TComYuv* src1, int iRefIdx0, int iRefIdx1, uint32_t partIdx, int width,
-                      int height, TComYuv* dst, const int clipBitDepths[NUM_CHANNEL_TYPES]) const;
+                      int height, TComYuv* dst, const int clipBitDepths[NUM_CHANNEL_TYPES],
+                      ComponentRange comps) const;
   // The AMVP predictor of the PU's vector, the candidate at the CU's MVP index.
   void getAmvpPredictor(TComDataCU* pcCU, uint32_t puIdx, uint32_t uiPartAddr, RefPicList eRefPicList,
                         TComMotionVector& mvPred) const;
@@ -107,14 +111,12 @@ public:
   static bool xUseStrongSmoothing(const Sample* ref, uint32_t width, uint32_t height, int bitDepth);
 
 protected:
-  const TComKernelTable* m_pcKernels = &plainKernelTable();
   Sample* m_intraRefBuf[MAX_NUM_COMPONENT][NUM_INTRA_REF_KINDS] = {};
   int m_iYuvExtSize = 0;
   TComYuv m_predYuv[NUM_REF_PIC_LIST_01];
   TComYuv m_predYuvTemp;
   TComYuv m_fracBlocks[4][4]; // [vertical phase][horizontal phase] of the fractional search
   TComYuv m_fracBlockTemps[4];
-  TComInterpolationFilter m_interpFilter;
 
 private:
   static bool xLosslessRdpcm(const TComTU& tu);

@@ -30,7 +30,8 @@ void clipBitDepthsOf(const TComSPS& sps, int (&bitDepths)[NUM_CHANNEL_TYPES])
 }
 } // namespace
 
-void TComPrediction::predictInter(TComDataCU* pcCU, TComYuv* pcYuvPred, int refList, int puIdx)
+void TComPrediction::predictInter(TComDataCU* pcCU, TComYuv* pcYuvPred, int refList, int puIdx,
+                                  ComponentRange comps)
 {
   const uint32_t firstPu = puIdx < 0 ? 0 : static_cast<uint32_t>(puIdx);
   const uint32_t endPu = puIdx < 0 ? pcCU->countPredictionUnits() : firstPu + 1;
@@ -45,23 +46,23 @@ void TComPrediction::predictInter(TComDataCU* pcCU, TComYuv* pcYuvPred, int refL
     {
       if (xSameMotionBothLists(pcCU, partAddr))
       {
-        xPredictInterOneList(pcCU, partAddr, width, height, REF_PIC_LIST_0, pcYuvPred, false);
+        xPredictInterOneList(pcCU, partAddr, width, height, REF_PIC_LIST_0, pcYuvPred, false, comps);
       }
       else
       {
-        xPredictInterTwoLists(pcCU, partAddr, width, height, pcYuvPred);
+        xPredictInterTwoLists(pcCU, partAddr, width, height, pcYuvPred, comps);
       }
       continue;
     }
     const RefPicList list = static_cast<RefPicList>(refList);
     if (weighted)
     {
-      xPredictInterOneList(pcCU, partAddr, width, height, list, pcYuvPred, true);
-      xApplyUniWeights(pcCU, pcYuvPred, partAddr, width, height, list, pcYuvPred);
+      xPredictInterOneList(pcCU, partAddr, width, height, list, pcYuvPred, true, comps);
+      xApplyUniWeights(pcCU, pcYuvPred, partAddr, width, height, list, pcYuvPred, -1, comps);
     }
     else
     {
-      xPredictInterOneList(pcCU, partAddr, width, height, list, pcYuvPred, false);
+      xPredictInterOneList(pcCU, partAddr, width, height, list, pcYuvPred, false, comps);
     }
   }
 }
@@ -86,7 +87,8 @@ bool TComPrediction::xSameMotionBothLists(const TComDataCU* pcCU, uint32_t partI
 }
 
 void TComPrediction::xPredictInterOneList(const TComDataCU* pcCU, uint32_t partIdx, int width, int height,
-                                          RefPicList eRefPicList, TComYuv* pcYuvPred, bool bi)
+                                          RefPicList eRefPicList, TComYuv* pcYuvPred, bool bi,
+                                          ComponentRange comps)
 {
   const int iRefIdx = pcCU->getCUMvField(eRefPicList).getRefIdx(partIdx);
   TCOM_ASSERT(iRefIdx >= 0);
@@ -94,7 +96,7 @@ void TComPrediction::xPredictInterOneList(const TComDataCU* pcCU, uint32_t partI
   pcCU->clipMvToPicture(mv);
   const TComSlice& slice = *pcCU->getSlice();
   const TComPicYuv* refPic = slice.getRefPic(eRefPicList, iRefIdx)->getReconstructionYuv();
-  for (uint32_t comp = 0; comp < pcYuvPred->getNumberValidComponents(); comp++)
+  for (uint32_t comp = comps.first; comp < comps.endWithin(pcYuvPred->getNumberValidComponents()); comp++)
   {
     const ColourComponent compID = static_cast<ColourComponent>(comp);
     xPredictInterBlock(compID, pcCU, refPic, partIdx, mv, width, height, pcYuvPred, bi,
@@ -120,15 +122,17 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
   const int ch = height >> csy;
   const ChromaFormatIdc fmt = pcCU->getPic()->getReconstructionYuv()->getChromaFormat();
 
+  const InterpolationKernelTable& kernels = m_pcKernels->interpolation;
+  using Filter = TComInterpolationFilter;
   if (yFrac == 0)
   {
-    m_pcKernels->interpolation.horizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt,
-                                          bitDepth);
+    Filter::interpolateHorizontal(compID, ref, refStride, dstAddr, dstStride, cw, ch, xFrac, !bi, fmt, bitDepth,
+                                  kernels);
   }
   else if (xFrac == 0)
   {
-    m_pcKernels->interpolation.vertical(compID, ref, refStride, dstAddr, dstStride, cw, ch, yFrac, true, !bi, fmt,
-                                        bitDepth);
+    Filter::interpolateVertical(compID, ref, refStride, dstAddr, dstStride, cw, ch, yFrac, true, !bi, fmt, bitDepth,
+                                kernels);
   }
   else
   {
@@ -137,21 +141,28 @@ void TComPrediction::xPredictInterBlock(ColourComponent compID, const TComDataCU
     TComYuv& temp = m_fracBlockTemps[0];
     const int tempStride = static_cast<int>(temp.getStride(compID));
     Sample* tempAddr = temp.getPlane(compID);
-    m_pcKernels->interpolation.horizontal(compID, ref - halfTaps * refStride, refStride, tempAddr, tempStride, cw,
-                                          ch + taps - 1, xFrac, false, fmt, bitDepth);
-    m_pcKernels->interpolation.vertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw,
-                                        ch, yFrac, false, !bi, fmt, bitDepth);
+    Filter::interpolateHorizontal(compID, ref - halfTaps * refStride, refStride, tempAddr, tempStride, cw,
+                                  ch + taps - 1, xFrac, false, fmt, bitDepth, kernels);
+    Filter::interpolateVertical(compID, tempAddr + halfTaps * tempStride, tempStride, dstAddr, dstStride, cw, ch, yFrac,
+                                false, !bi, fmt, bitDepth, kernels);
   }
 }
 
 void TComPrediction::xPredictInterTwoLists(const TComDataCU* pcCU, uint32_t partIdx, int width, int height,
-                                           TComYuv* pcYuvPred)
+                                           TComYuv* pcYuvPred, ComponentRange comps)
 {
   const TComSlice& slice = *pcCU->getSlice();
   int iRefIdx[NUM_REF_PIC_LIST_01] = {pcCU->getCUMvField(REF_PIC_LIST_0).getRefIdx(partIdx),
                                       pcCU->getCUMvField(REF_PIC_LIST_1).getRefIdx(partIdx)};
   const bool bothLists = iRefIdx[REF_PIC_LIST_0] >= 0 && iRefIdx[REF_PIC_LIST_1] >= 0;
   const bool weighted = usesWeightedPrediction(slice);
+  if (!bothLists && !weighted)
+  {
+    // A single unweighted list needs no intermediate buffer.
+    xPredictInterOneList(pcCU, partIdx, width, height, iRefIdx[REF_PIC_LIST_0] >= 0 ? REF_PIC_LIST_0 : REF_PIC_LIST_1,
+                         pcYuvPred, false, comps);
+    return;
+  }
   for (int refList = 0; refList < NUM_REF_PIC_LIST_01; refList++)
   {
     const RefPicList eRefPicList = static_cast<RefPicList>(refList);
@@ -160,13 +171,14 @@ void TComPrediction::xPredictInterTwoLists(const TComDataCU* pcCU, uint32_t part
       continue;
     }
     TCOM_ASSERT(iRefIdx[refList] < pcCU->getSlice()->getNumRefIdx(eRefPicList));
-    xPredictInterOneList(pcCU, partIdx, width, height, eRefPicList, &m_predYuv[refList], bothLists || weighted);
+    xPredictInterOneList(pcCU, partIdx, width, height, eRefPicList, &m_predYuv[refList], bothLists || weighted,
+                         comps);
   }
 
   if (slice.getSliceType() == B_SLICE && slice.getPPS()->getWPBiPred())
   {
     xApplyBiWeights(pcCU, &m_predYuv[REF_PIC_LIST_0], &m_predYuv[REF_PIC_LIST_1], iRefIdx[REF_PIC_LIST_0],
-                    iRefIdx[REF_PIC_LIST_1], partIdx, width, height, pcYuvPred);
+                    iRefIdx[REF_PIC_LIST_1], partIdx, width, height, pcYuvPred, comps);
   }
   else if (slice.getSliceType() == P_SLICE && slice.getPPS()->getUseWP())
   {
@@ -176,34 +188,34 @@ void TComPrediction::xPredictInterTwoLists(const TComDataCU* pcCU, uint32_t part
     fetchWeightParams(pcCU, iRefIdx[REF_PIC_LIST_0], -1, wp0, wp1);
     int clipBitDepths[NUM_CHANNEL_TYPES] = {};
     clipBitDepthsOf(*slice.getSPS(), clipBitDepths);
-    weightBlockUni(&m_predYuv[REF_PIC_LIST_0], clipBitDepths, partIdx, width, height, wp0, pcYuvPred);
+    weightBlockUni(&m_predYuv[REF_PIC_LIST_0], clipBitDepths, partIdx, width, height, wp0, pcYuvPred, comps);
   }
   else
   {
     int clipBitDepths[NUM_CHANNEL_TYPES] = {};
     clipBitDepthsOf(*slice.getSPS(), clipBitDepths);
     xAverageOrCopy(&m_predYuv[REF_PIC_LIST_0], &m_predYuv[REF_PIC_LIST_1], iRefIdx[REF_PIC_LIST_0],
-                   iRefIdx[REF_PIC_LIST_1], partIdx, width, height, pcYuvPred, clipBitDepths);
+                   iRefIdx[REF_PIC_LIST_1], partIdx, width, height, pcYuvPred, clipBitDepths, comps);
   }
 }
 
 void TComPrediction::xAverageOrCopy(const TComYuv* src0, const TComYuv* src1, int iRefIdx0, int iRefIdx1,
                                     uint32_t partIdx, int width, int height, TComYuv* dst,
-                                    const int clipBitDepths[NUM_CHANNEL_TYPES]) const
+                                    const int clipBitDepths[NUM_CHANNEL_TYPES], ComponentRange comps) const
 {
   const uint32_t w = static_cast<uint32_t>(width);
   const uint32_t h = static_cast<uint32_t>(height);
   if (iRefIdx0 >= 0 && iRefIdx1 >= 0)
   {
-    dst->averageBiPrediction(src0, src1, partIdx, w, h, clipBitDepths);
+    dst->averageBiPrediction(src0, src1, partIdx, w, h, clipBitDepths, m_pcKernels->interpolation.average, comps);
   }
   else if (iRefIdx0 >= 0)
   {
-    src0->copyPartRegion(dst, partIdx, w, h);
+    src0->copyPartRegion(dst, partIdx, w, h, comps);
   }
   else if (iRefIdx1 >= 0)
   {
-    src1->copyPartRegion(dst, partIdx, w, h);
+    src1->copyPartRegion(dst, partIdx, w, h, comps);
   }
 }
 

@@ -166,10 +166,13 @@ private:
   // RDOQ (TComTrQuantRdoq.cpp).
   void xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient* levels, Coefficient* arlCoeff, uint32_t& absSum,
                     ColourComponent compId, const QuantParams& qp);
+  // triedRates[i] receives the rate of level maxLevel - i for each level it tries (maxLevel, and
+  // maxLevel - 1 when that is above 0).
   uint32_t xBestLevelForCoefficient(double& codedCost, double costZero, double& sigCost, int64_t scaledMagnitude,
                                     uint32_t maxLevel, uint32_t sigCtx, uint32_t greater1Ctx, uint32_t greater2Ctx,
                                     uint32_t riceParam, uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
-                                    bool isLast, bool limitedPrefix, int maxDynamicRange) const;
+                                    bool isLast, bool limitedPrefix, int maxDynamicRange,
+                                    int32_t (&triedRates)[2]) const;
   int32_t xLevelRate(uint32_t level, uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam, uint32_t c1Idx,
                      uint32_t c2Idx, bool limitedPrefix, int maxDynamicRange) const;
   // Whether RDOQ's half-step rounding gives every coefficient level zero.

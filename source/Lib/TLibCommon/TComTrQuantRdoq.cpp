@@ -110,7 +110,8 @@ inline uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double 
                                                       int64_t scaledMagnitude, uint32_t maxLevel, uint32_t sigCtx,
                                                       uint32_t greater1Ctx, uint32_t greater2Ctx, uint32_t riceParam,
                                                       uint32_t c1Idx, uint32_t c2Idx, int qBits, double errorScale,
-                                                      bool isLast, bool limitedPrefix, int maxDynamicRange) const
+                                                      bool isLast, bool limitedPrefix, int maxDynamicRange,
+                                                      int32_t (&triedRates)[2]) const
 {
   uint32_t bestLevel = 0;
   if (!isLast && maxLevel < 3)
@@ -131,10 +132,10 @@ inline uint32_t TComTrQuant::xBestLevelForCoefficient(double& codedCost, double 
   for (uint32_t level = maxLevel; level >= minLevel; level--)
   {
     const double error = double(scaledMagnitude - (int64_t(level) << qBits));
-    const double cost = error * error * errorScale +
-                        xBitsToCost(xLevelRate(level, greater1Ctx, greater2Ctx, riceParam, c1Idx, c2Idx, limitedPrefix,
-                                               maxDynamicRange)) +
-                        codedSigCost;
+    const int32_t rate =
+        xLevelRate(level, greater1Ctx, greater2Ctx, riceParam, c1Idx, c2Idx, limitedPrefix, maxDynamicRange);
+    triedRates[maxLevel - level] = rate;
+    const double cost = error * error * errorScale + xBitsToCost(rate) + codedSigCost;
     if (cost < codedCost)
     {
       bestLevel = level;
@@ -268,8 +269,11 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   {
     std::fill(arlCoeff, arlCoeff + count, 0);
   }
-  double costGroupSig[MAX_TU_GROUPS] = {};
-  uint32_t groupFlags[MAX_TU_GROUPS] = {};
+  // Only the TU's own groups are read.
+  double costGroupSig[MAX_TU_GROUPS];
+  uint32_t groupFlags[MAX_TU_GROUPS];
+  std::fill_n(costGroupSig, count >> 4, 0.0);
+  std::fill_n(groupFlags, count >> 4, 0u);
 
   uint32_t ctxSet = 0;
   uint32_t c1 = 1;
@@ -283,27 +287,35 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   double blockUncodedCost = 0;
 
   // The positions before the first level that rounds to non-zero only add their uncoded cost to
-  // both sums, in the same order as the walk would; the walk starts at that level.
-  int firstCoded = int(count) - 1;
-  for (; firstCoded >= 0; firstCoded--)
+  // both sums, in the same order as the walk would (so the sums are equal there, and no later step
+  // reads their costs); the walk starts at that level. One loop per setting of the scaling and
+  // adaptive-QP flags, so that neither is tested per position.
+  const auto uncodedTail = [&]<bool SCALING, bool ADAPT_QP>()
   {
-    const uint32_t blkPos = params.positionScan[firstCoded];
-    const int64_t factor = scaling ? factors[blkPos] : flatFactor;
-    const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
-    if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+    int pos = int(count) - 1;
+    for (; pos >= 0; pos--)
     {
-      break;
+      const uint32_t blkPos = params.positionScan[pos];
+      const int64_t factor = SCALING ? factors[blkPos] : flatFactor;
+      const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
+      if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+      {
+        break;
+      }
+      if constexpr (ADAPT_QP)
+      {
+        arlCoeff[blkPos] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
+      }
+      const double errorScale = SCALING ? errorScales[blkPos] : flatErrorScale;
+      blockUncodedCost += double(magnitude) * double(magnitude) * errorScale;
+      levels[blkPos] = 0;
     }
-    if (m_bUseAdaptQpSelect)
-    {
-      arlCoeff[blkPos] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
-    }
-    const double errorScale = scaling ? errorScales[blkPos] : flatErrorScale;
-    costZero[firstCoded] = double(magnitude) * double(magnitude) * errorScale;
-    blockUncodedCost += costZero[firstCoded];
-    baseCost += costZero[firstCoded];
-    levels[blkPos] = 0;
-  }
+    return pos;
+  };
+  const int firstCoded =
+      scaling ? (m_bUseAdaptQpSelect ? uncodedTail.operator()<true, true>() : uncodedTail.operator()<true, false>())
+              : (m_bUseAdaptQpSelect ? uncodedTail.operator()<false, true>() : uncodedTail.operator()<false, false>());
+  baseCost = blockUncodedCost;
 
   for (int group = firstCoded >> 4; group >= 0; group--)
   {
@@ -341,11 +353,12 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
         const uint32_t greater1Ctx = 4 * ctxSet + c1;
         const uint32_t greater2Ctx = ctxSet + c2;
         uint32_t level = 0;
+        int32_t triedRates[2] = {};
         if (scanPos == lastScanPos)
         {
           level = xBestLevelForCoefficient(costCoded[scanPos], costZero[scanPos], costSig[scanPos], magnitude, maxLevel,
                                            0, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, qBits, errorScale, true,
-                                           extendedPrecision, maxDynamicRange);
+                                           extendedPrecision, maxDynamicRange, triedRates);
           sigRateDelta[blkPos] = 0;
         }
         else
@@ -355,21 +368,23 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
                                                                                        log2Width, log2Height, ch));
           level = xBestLevelForCoefficient(costCoded[scanPos], costZero[scanPos], costSig[scanPos], magnitude, maxLevel,
                                            sigCtx, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, qBits, errorScale,
-                                           false, extendedPrecision, maxDynamicRange);
+                                           false, extendedPrecision, maxDynamicRange, triedRates);
           sigRateDelta[blkPos] = est.sigCoeffBits[sigCtx][1] - est.sigCoeffBits[sigCtx][0];
         }
 
         errors[blkPos] = int32_t(scaleByPowerOfTwo(magnitude - (int64_t(level) << qBits), 8 - qBits));
         if (level > 0)
         {
-          const int32_t rateNow =
-              xLevelRate(level, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, extendedPrecision, maxDynamicRange);
-          rateUp[blkPos] =
-              xLevelRate(level + 1, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, extendedPrecision, maxDynamicRange) -
-              rateNow;
-          rateDown[blkPos] =
-              xLevelRate(level - 1, greater1Ctx, greater2Ctx, rice, c1Idx, c2Idx, extendedPrecision, maxDynamicRange) -
-              rateNow;
+          // A level above 0 is maxLevel or maxLevel - 1, both tried above.
+          const auto rateOf = [&](uint32_t l)
+          {
+            return l + 1 >= maxLevel && l > 0 && l <= maxLevel ? triedRates[maxLevel - l]
+                                                               : xLevelRate(l, greater1Ctx, greater2Ctx, rice, c1Idx,
+                                                                            c2Idx, extendedPrecision, maxDynamicRange);
+          };
+          const int32_t rateNow = rateOf(level);
+          rateUp[blkPos] = rateOf(level + 1) - rateNow;
+          rateDown[blkPos] = rateOf(level - 1) - rateNow;
         }
         else
         {
@@ -561,8 +576,9 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
                                                     16 / std::ldexp(1.0, 2 * (bitDepth - 8)) +
                                                 0.5,
                                             MAX_SIGN_HIDING_RD_FACTOR));
+  // Groups past the last level hold only zeros: nothing to hide there.
   bool lastGroupSeen = false;
-  for (int group = int((count - 1) >> 4); group >= 0; group--)
+  for (int group = (bestLastIdxP1 - 1) >> 4; group >= 0; group--)
   {
     const uint32_t* scan = params.positionScan + 16 * group;
     const SignHidingGroup g = analyseSignHidingGroup(levels, scan, lastGroupSeen);

@@ -67,9 +67,9 @@ void TComWeightPrediction::fetchWeightParams(const TComDataCU* pcCU, int iRefIdx
 void TComWeightPrediction::weightBlocksBi(const TComYuv* src0, const TComYuv* src1,
                                           const int clipBitDepths[NUM_CHANNEL_TYPES], uint32_t partIdx, int width,
                                           int height, const TComWpParam* wp0, const TComWpParam* wp1,
-                                          TComYuv* dst) const
+                                          TComYuv* dst, ComponentRange comps) const
 {
-  for (uint32_t comp = 0; comp < src0->getNumberValidComponents(); comp++)
+  for (uint32_t comp = comps.first; comp < comps.endWithin(src0->getNumberValidComponents()); comp++)
   {
     const ColourComponent compID = static_cast<ColourComponent>(comp);
     const int bitDepth = clipBitDepths[toChannelKind(compID)];
@@ -80,27 +80,18 @@ void TComWeightPrediction::weightBlocksBi(const TComYuv* src0, const TComYuv* sr
     const int w1 = wp1[comp].w;
     const int cw = width >> src0->getComponentScaleX(compID);
     const int ch = height >> src0->getComponentScaleY(compID);
-    const Sample* p0 = src0->getPartSampleAddr(compID, partIdx);
-    const Sample* p1 = src1->getPartSampleAddr(compID, partIdx);
-    Sample* out = dst->getPartSampleAddr(compID, partIdx);
-    for (int y = 0; y < ch; y++)
-    {
-      for (int x = 0; x < cw; x++)
-      {
-        out[x] = weightedBiSample(w0, w1, p0[x], p1[x], round, shift, offset, bitDepth);
-      }
-      p0 += src0->getStride(compID);
-      p1 += src1->getStride(compID);
-      out += dst->getStride(compID);
-    }
+    m_pcKernels->interpolation.weightedBi(src0->getPartSampleAddr(compID, partIdx), int(src0->getStride(compID)),
+                                          src1->getPartSampleAddr(compID, partIdx), int(src1->getStride(compID)),
+                                          dst->getPartSampleAddr(compID, partIdx), int(dst->getStride(compID)), cw, ch,
+                                          w0, w1, round, shift, offset, bitDepth);
   }
 }
 
 void TComWeightPrediction::weightBlockUni(const TComYuv* src, const int clipBitDepths[NUM_CHANNEL_TYPES],
                                           uint32_t partIdx, int width, int height, const TComWpParam* wp,
-                                          TComYuv* dst) const
+                                          TComYuv* dst, ComponentRange comps) const
 {
-  for (uint32_t comp = 0; comp < src->getNumberValidComponents(); comp++)
+  for (uint32_t comp = comps.first; comp < comps.endWithin(src->getNumberValidComponents()); comp++)
   {
     const ColourComponent compID = static_cast<ColourComponent>(comp);
     const int bitDepth = clipBitDepths[toChannelKind(compID)];
@@ -108,37 +99,19 @@ void TComWeightPrediction::weightBlockUni(const TComYuv* src, const int clipBitD
     const TComWpParam& param = wp[comp];
     const int cw = width >> src->getComponentScaleX(compID);
     const int ch = height >> src->getComponentScaleY(compID);
-    const Sample* in = src->getPartSampleAddr(compID, partIdx);
-    Sample* out = dst->getPartSampleAddr(compID, partIdx);
+    // A unit weight drops the weight's own shift.
     const bool unitWeight = param.w == (1 << param.shift);
     const int shift = unitWeight ? shiftNum : param.shift + shiftNum;
     const int round = shift > 0 ? 1 << (shift - 1) : 0;
-    for (int y = 0; y < ch; y++)
-    {
-      for (int x = 0; x < cw; x++)
-      {
-        if (!unitWeight)
-        {
-          out[x] = weightedUniSample(param.w, in[x], round, shift, param.offset, bitDepth);
-        }
-        else if (param.offset != 0)
-        {
-          out[x] = offsetUniSample(in[x], round, shift, param.offset, bitDepth);
-        }
-        else
-        {
-          out[x] = unweightedUniSample(in[x], round, shift, bitDepth);
-        }
-      }
-      in += src->getStride(compID);
-      out += dst->getStride(compID);
-    }
+    m_pcKernels->interpolation.weightedUni(src->getPartSampleAddr(compID, partIdx), int(src->getStride(compID)),
+                                           dst->getPartSampleAddr(compID, partIdx), int(dst->getStride(compID)), cw, ch,
+                                           unitWeight ? 1 : param.w, round, shift, param.offset, bitDepth);
   }
 }
 
 void TComWeightPrediction::xApplyBiWeights(const TComDataCU* pcCU, const TComYuv* src0, const TComYuv* src1,
                                            int iRefIdx0, int iRefIdx1, uint32_t partIdx, int width, int height,
-                                           TComYuv* dst) const
+                                           TComYuv* dst, ComponentRange comps) const
 {
   TCOM_ASSERT(pcCU->getSlice()->getPPS()->getWPBiPred());
   TComWpParam* wp0 = nullptr;
@@ -148,15 +121,15 @@ void TComWeightPrediction::xApplyBiWeights(const TComDataCU* pcCU, const TComYuv
   clipBitDepthsOf(*pcCU->getSlice()->getSPS(), clipBitDepths);
   if (iRefIdx0 >= 0 && iRefIdx1 >= 0)
   {
-    weightBlocksBi(src0, src1, clipBitDepths, partIdx, width, height, wp0, wp1, dst);
+    weightBlocksBi(src0, src1, clipBitDepths, partIdx, width, height, wp0, wp1, dst, comps);
   }
   else if (iRefIdx0 >= 0)
   {
-    weightBlockUni(src0, clipBitDepths, partIdx, width, height, wp0, dst);
+    weightBlockUni(src0, clipBitDepths, partIdx, width, height, wp0, dst, comps);
   }
   else if (iRefIdx1 >= 0)
   {
-    weightBlockUni(src1, clipBitDepths, partIdx, width, height, wp1, dst);
+    weightBlockUni(src1, clipBitDepths, partIdx, width, height, wp1, dst, comps);
   }
   else
   {
@@ -165,7 +138,8 @@ void TComWeightPrediction::xApplyBiWeights(const TComDataCU* pcCU, const TComYuv
 }
 
 void TComWeightPrediction::xApplyUniWeights(const TComDataCU* pcCU, const TComYuv* src, uint32_t partIdx, int width,
-                                            int height, RefPicList eRefPicList, TComYuv* dst, int iRefIdx) const
+                                            int height, RefPicList eRefPicList, TComYuv* dst, int iRefIdx,
+                                            ComponentRange comps) const
 {
   if (iRefIdx < 0)
   {
@@ -178,5 +152,5 @@ void TComWeightPrediction::xApplyUniWeights(const TComDataCU* pcCU, const TComYu
                     wp0, wp1);
   int clipBitDepths[NUM_CHANNEL_TYPES] = {};
   clipBitDepthsOf(*pcCU->getSlice()->getSPS(), clipBitDepths);
-  weightBlockUni(src, clipBitDepths, partIdx, width, height, eRefPicList == REF_PIC_LIST_0 ? wp0 : wp1, dst);
+  weightBlockUni(src, clipBitDepths, partIdx, width, height, eRefPicList == REF_PIC_LIST_0 ? wp0 : wp1, dst, comps);
 }

@@ -4,6 +4,7 @@
 
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComInterpolationFilter.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComWpParam.h"
 #include "TLibCommon/TypeDef.h"
 
@@ -12,28 +13,6 @@
 
 class TComDataCU;
 class TComYuv;
-
-// Intermediate values p are sample x 2^shiftNum - IF_INTERNAL_OFFS; results are clipped to
-// 0 .. (1 << bitDepth) - 1.
-inline Sample weightedBiSample(int w0, int w1, Sample p0, Sample p1, int round, int shift, int offset, int bitDepth)
-{
-  const int value =
-      (w0 * (p0 + IF_INTERNAL_OFFS) + w1 * (p1 + IF_INTERNAL_OFFS) + round + (offset * (1 << (shift - 1)))) >> shift;
-  return static_cast<Sample>(Clip3(0, (1 << bitDepth) - 1, value));
-}
-inline Sample weightedUniSample(int w, Sample p, int round, int shift, int offset, int bitDepth)
-{
-  const int value = ((w * (p + IF_INTERNAL_OFFS) + round) >> shift) + offset;
-  return static_cast<Sample>(Clip3(0, (1 << bitDepth) - 1, value));
-}
-inline Sample unweightedUniSample(Sample p, int round, int shift, int bitDepth)
-{
-  return static_cast<Sample>(Clip3(0, (1 << bitDepth) - 1, (p + IF_INTERNAL_OFFS + round) >> shift));
-}
-inline Sample offsetUniSample(Sample p, int round, int shift, int offset, int bitDepth)
-{
-  return static_cast<Sample>(Clip3(0, (1 << bitDepth) - 1, ((p + IF_INTERNAL_OFFS + round) >> shift) + offset));
-}
 
 // Shift from the intermediate representation back to samples.
 constexpr int weightShiftNum(int bitDepth)
@@ -53,14 +32,19 @@ public:
   // Explicit bi-prediction of the luma width x height region at partition partIdx.
   void weightBlocksBi(const TComYuv* src0, const TComYuv* src1, const int clipBitDepths[NUM_CHANNEL_TYPES],
                       uint32_t partIdx, int width, int height, const TComWpParam* wp0, const TComWpParam* wp1,
-                      TComYuv* dst) const;
+                      TComYuv* dst, ComponentRange comps = allComponents) const;
   // Explicit uni-prediction; src and dst may be the same buffer.
   void weightBlockUni(const TComYuv* src, const int clipBitDepths[NUM_CHANNEL_TYPES], uint32_t partIdx, int width,
-                      int height, const TComWpParam* wp, TComYuv* dst) const;
+                      int height, const TComWpParam* wp, TComYuv* dst, ComponentRange comps = allComponents) const;
 
   void xApplyBiWeights(const TComDataCU* pcCU, const TComYuv* src0, const TComYuv* src1, int iRefIdx0, int iRefIdx1,
-                       uint32_t partIdx, int width, int height, TComYuv* dst) const;
+                       uint32_t partIdx, int width, int height, TComYuv* dst,
+                       ComponentRange comps = allComponents) const;
   // A negative iRefIdx takes the CU's reference index of the list at partIdx.
   void xApplyUniWeights(const TComDataCU* pcCU, const TComYuv* src, uint32_t partIdx, int width, int height,
-                        RefPicList eRefPicList, TComYuv* dst, int iRefIdx = -1) const;
+                        RefPicList eRefPicList, TComYuv* dst, int iRefIdx = -1,
+                        ComponentRange comps = allComponents) const;
+
+protected:
+  const TComKernelTable* m_pcKernels = &plainKernelTable();
 };

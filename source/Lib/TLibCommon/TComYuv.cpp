@@ -7,9 +7,6 @@
 
 namespace
 {
-constexpr int INTERMEDIATE_PRECISION = 14; // bits of the interpolation intermediates
-constexpr int INTERMEDIATE_OFFSET = 8192;  // negative offset every intermediate sample carries
-
 void copyRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
   for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
@@ -140,9 +137,10 @@ void TComYuv::copyPartTo(ColourComponent compId, TComYuv* pcYuvDst, uint32_t abs
            pcYuvDst->getStride(compId), pcYuvDst->getWidth(compId), pcYuvDst->getHeight(compId));
 }
 
-void TComYuv::copyPartRegion(TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width, uint32_t height) const
+void TComYuv::copyPartRegion(TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width, uint32_t height,
+                             ComponentRange comps) const
 {
-  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  for (uint32_t comp = comps.first; comp < comps.endWithin(getNumberValidComponents()); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
     copyPartRegionComponent(id, pcYuvDst, absPartIdx, width >> getComponentScaleX(id),
@@ -222,9 +220,10 @@ void TComYuv::addResidualClipped(const TComYuv* pcYuvPred, const TComYuv* pcYuvR
 }
 
 void TComYuv::averageBiPrediction(const TComYuv* pcYuvSrc0, const TComYuv* pcYuvSrc1, uint32_t absPartIdx,
-                                  uint32_t width, uint32_t height, const int clipBitDepths[NUM_CHANNEL_TYPES])
+                                  uint32_t width, uint32_t height, const int clipBitDepths[NUM_CHANNEL_TYPES],
+                                  BiAverageKernel average, ComponentRange comps)
 {
-  for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
+  for (uint32_t comp = comps.first; comp < comps.endWithin(getNumberValidComponents()); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
     const uint32_t compWidth = width >> getComponentScaleX(id);
@@ -233,46 +232,21 @@ void TComYuv::averageBiPrediction(const TComYuv* pcYuvSrc0, const TComYuv* pcYuv
     {
       TCOM_ASSERT(0); // prediction blocks have even widths in every component
     }
-    const int bitDepth = clipBitDepths[toChannelKind(id)];
-    const int maxValue = (1 << bitDepth) - 1;
-    const int shift = std::max(2, INTERMEDIATE_PRECISION - bitDepth) + 1;
-    const int offset = (1 << (shift - 1)) + 2 * INTERMEDIATE_OFFSET;
-    const Sample* src0 = pcYuvSrc0->getPartSampleAddr(id, absPartIdx);
-    const Sample* src1 = pcYuvSrc1->getPartSampleAddr(id, absPartIdx);
-    Sample* dst = getPartSampleAddr(id, absPartIdx);
-    for (uint32_t y = 0; y < compHeight; y++)
-    {
-      for (uint32_t x = 0; x < compWidth; x++)
-      {
-        dst[x] = static_cast<Sample>(Clip3(0, maxValue, (src0[x] + src1[x] + offset) >> shift));
-      }
-      src0 += pcYuvSrc0->getStride(id);
-      src1 += pcYuvSrc1->getStride(id);
-      dst += getStride(id);
-    }
+    average(pcYuvSrc0->getPartSampleAddr(id, absPartIdx), int(pcYuvSrc0->getStride(id)),
+            pcYuvSrc1->getPartSampleAddr(id, absPartIdx), int(pcYuvSrc1->getStride(id)),
+            getPartSampleAddr(id, absPartIdx), int(getStride(id)), int(compWidth), int(compHeight),
+            clipBitDepths[toChannelKind(id)]);
   }
 }
 
 void TComYuv::removeHighFrequency(const TComYuv* pcYuvOther, uint32_t absPartIdx, uint32_t width, uint32_t height,
-                                  const int bitDepths[NUM_CHANNEL_TYPES], bool clip)
+                                  const int bitDepths[NUM_CHANNEL_TYPES], bool clip, HighFrequencyKernel kernel)
 {
   for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
-    const uint32_t compWidth = width >> getComponentScaleX(id);
-    const uint32_t compHeight = height >> getComponentScaleY(id);
-    const int maxValue = maxSampleValue(bitDepths, id);
-    const Sample* other = pcYuvOther->getPartSampleAddr(id, absPartIdx);
-    Sample* own = getPartSampleAddr(id, absPartIdx);
-    for (uint32_t y = 0; y < compHeight; y++)
-    {
-      for (uint32_t x = 0; x < compWidth; x++)
-      {
-        const int value = 2 * own[x] - other[x];
-        own[x] = static_cast<Sample>(clip ? Clip3(0, maxValue, value) : value);
-      }
-      other += pcYuvOther->getStride(id);
-      own += getStride(id);
-    }
+    kernel(pcYuvOther->getPartSampleAddr(id, absPartIdx), int(pcYuvOther->getStride(id)),
+           getPartSampleAddr(id, absPartIdx), int(getStride(id)), int(width >> getComponentScaleX(id)),
+           int(height >> getComponentScaleY(id)), bitDepths[toChannelKind(id)], clip);
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TypeDef.h"
@@ -42,8 +43,9 @@ public:
   void copyPartTo(TComYuv* pcYuvDst, uint32_t absPartIdx) const;
   void copyPartTo(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const;
   // The region of luma size width x height at partition absPartIdx to the same partition of
-  // the destination, for every valid component.
-  void copyPartRegion(TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width, uint32_t height) const;
+  // the destination, for the valid components of comps.
+  void copyPartRegion(TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width, uint32_t height,
+                      ComponentRange comps = allComponents) const;
   // width x height in samples of the component; nothing when both addresses coincide.
   void copyPartRegionComponent(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx, uint32_t width,
                                uint32_t height) const;
@@ -63,10 +65,13 @@ public:
   // Rounded average of two 14-bit intermediate predictions, clipped to the bit depth. Every
   // component width must be even.
   void averageBiPrediction(const TComYuv* pcYuvSrc0, const TComYuv* pcYuvSrc1, uint32_t absPartIdx, uint32_t width,
-                           uint32_t height, const int clipBitDepths[NUM_CHANNEL_TYPES]);
+                           uint32_t height, const int clipBitDepths[NUM_CHANNEL_TYPES],
+                           BiAverageKernel average = plainKernelTable().interpolation.average,
+                           ComponentRange comps = allComponents);
   // this = 2 x this - other at the partition, clipped to the bit depth only when clip is set.
   void removeHighFrequency(const TComYuv* pcYuvOther, uint32_t absPartIdx, uint32_t width, uint32_t height,
-                           const int bitDepths[NUM_CHANNEL_TYPES], bool clip);
+                           const int bitDepths[NUM_CHANNEL_TYPES], bool clip,
+                           HighFrequencyKernel kernel = plainKernelTable().interpolation.removeHighFrequency);
 
   Sample* getPlane(ColourComponent id) { return m_planes[id]; }
   const Sample* getPlane(ColourComponent id) const { return m_planes[id]; }

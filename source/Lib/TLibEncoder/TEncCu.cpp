@@ -87,6 +87,10 @@ void TEncCu::create(uint32_t totalDepth, uint32_t maxCUWidth, uint32_t maxCUHeig
       yuvs->push_back(makeYuv(width, height, chromaFormat));
     }
   }
+  for (TComYuv& pred : m_mergePredByCandidate)
+  {
+    pred.create(maxCUWidth, maxCUHeight, chromaFormat);
+  }
   m_lumaResidualStore = std::make_unique<LumaResidualStore>();
   m_encodeDeltaQp = false;
   m_codeChromaQpAdj = false;
@@ -103,6 +107,10 @@ void TEncCu::destroy()
         &m_resiYuvTempByDepth, &m_recoYuvTempByDepth, &m_origYuvByDepth})
   {
     releaseYuvs(*yuvs);
+  }
+  for (TComYuv& pred : m_mergePredByCandidate)
+  {
+    pred.destroy();
   }
   m_lumaResidualStore.reset();
 }

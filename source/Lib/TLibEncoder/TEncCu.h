@@ -9,6 +9,7 @@
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TypeDef.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -126,6 +127,8 @@ private:
   std::vector<TComYuv*> m_resiYuvTempByDepth;
   std::vector<TComYuv*> m_recoYuvTempByDepth;
   std::vector<TComYuv*> m_origYuvByDepth;
+  // The merge 2Nx2N predictions per candidate, from the pass with residual for the skip pass.
+  std::array<TComYuv, MRG_MAX_NUM_CANDS> m_mergePredByCandidate;
   std::unique_ptr<LumaResidualStore> m_lumaResidualStore;
 
   bool m_encodeDeltaQp = false;

@@ -56,6 +56,7 @@ void TEncCu::xTryMerge2Nx2N(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, bool
   int numCandidates = 0;
   rpcTempCU->buildMergeCandidates(0, 0, candidates, interDirs, numCandidates);
   bool noResidual[MRG_MAX_NUM_CANDS] = {};
+  bool predictionKept[MRG_MAX_NUM_CANDS] = {};
 
   const bool lossless =
       rpcTempCU->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && rpcTempCU->getCUTransquantBypass(0);
@@ -78,12 +79,27 @@ void TEncCu::xTryMerge2Nx2N(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, bool
       rpcTempCU->getCUMvField(REF_PIC_LIST_1).setMvAndRefForPu(candidates[2 * c + 1], SIZE_2Nx2N, 0, 0);
 
       TComYuv* pred = m_predYuvTempByDepth[depth];
-      m_predSearch->predictInter(rpcTempCU, pred, REF_PIC_LIST_BOTH, -1);
+      const uint32_t width = rpcTempCU->getWidth(0);
+      const uint32_t height = rpcTempCU->getHeight(0);
+      if (predictionKept[c])
+      {
+        m_mergePredByCandidate[c].copyPartRegion(pred, 0, width, height);
+      }
+      else
+      {
+        m_predSearch->predictInter(rpcTempCU, pred, REF_PIC_LIST_BOTH, -1);
+      }
       m_predSearch->codeInterResidualRD(rpcTempCU, m_origYuvByDepth[depth], pred, m_resiYuvTempByDepth[depth],
                                         m_resiYuvBestByDepth[depth], m_recoYuvTempByDepth[depth], skipResidual);
       if (!skipResidual && !rpcTempCU->hasRootCbf(0))
       {
         noResidual[c] = true;
+      }
+      else if (!skipResidual && numPasses == 2)
+      {
+        // Kept for the skip pass, which tries the same motion without residual.
+        pred->copyPartRegion(&m_mergePredByCandidate[c], 0, width, height);
+        predictionKept[c] = true;
       }
       const int qp = rpcTempCU->getQP(0);
       const bool bypass = rpcTempCU->getCUTransquantBypass(0);
@@ -118,17 +134,11 @@ void TEncCu::xTryInter(TComDataCU*& rpcBestCU, TComDataCU*& rpcTempCU, Partition
   }
   const uint32_t depth = rpcTempCU->getDepth(0);
   xMarkInterTrial(rpcTempCU, partSize);
-  rpcTempCU->setMergeAMP(true);
   TComYuv* orig = m_origYuvByDepth[depth];
   TComYuv* pred = m_predYuvTempByDepth[depth];
   TComYuv* resi = m_resiYuvTempByDepth[depth];
   TComYuv* reco = m_recoYuvTempByDepth[depth];
-  m_predSearch->searchInterPrediction(rpcTempCU, orig, pred, resi, reco, useMerge);
-  if (!rpcTempCU->getMergeAMP())
-  {
-    // An asymmetric shape tried with merge found no usable candidate.
-    return;
-  }
+  m_predSearch->searchInterPrediction(rpcTempCU, orig, pred, useMerge);
   m_predSearch->codeInterResidualRD(rpcTempCU, orig, pred, resi, m_resiYuvBestByDepth[depth], reco, false);
   rpcTempCU->getTotalCost() = xRdCost(rpcTempCU->getTotalBits(), rpcTempCU->getTotalDistortion());
   xAccountDeltaQP(rpcTempCU);

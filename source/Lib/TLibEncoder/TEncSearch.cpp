@@ -58,7 +58,10 @@ TEncSearch::~TEncSearch()
     destroy();
   }
   m_tempTransformSkipYuv.destroy();
-  m_errorPredYuv.destroy();
+  for (TComYuv& pred : m_errorPredYuv)
+  {
+    pred.destroy();
+  }
 }
 
 void TEncSearch::init(TEncCfg* encCfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int searchMethod,
@@ -114,7 +117,10 @@ void TEncSearch::init(TEncCfg* encCfg, TComTrQuant* trQuant, int searchRange, in
     m_tempYuvByLayer[layer].create(maxCUWidth, maxCUHeight, chromaFormat);
   }
   m_tempTransformSkipYuv.create(maxCUWidth, maxCUHeight, chromaFormat);
-  m_errorPredYuv.create(MAX_CTU_SIZE, MAX_CTU_SIZE, chromaFormat);
+  for (TComYuv& pred : m_errorPredYuv)
+  {
+    pred.create(MAX_CTU_SIZE, MAX_CTU_SIZE, chromaFormat);
+  }
   m_zeroResidual.assign(TU_SAVE_SIZE, 0);
   m_lumaResiSingleBySize.resize(LUMA_TREE_LEVELS);
   m_lumaResiSplitBySize.resize(LUMA_TREE_LEVELS);
@@ -144,7 +150,10 @@ void TEncSearch::destroy()
   m_tempYuvByLayer.reset();
   m_numLayers = 0;
   m_tempTransformSkipYuv.destroy();
-  m_errorPredYuv.destroy();
+  for (TComYuv& pred : m_errorPredYuv)
+  {
+    pred.destroy();
+  }
   m_zeroResidual.clear();
   m_lumaResiSingleBySize.clear();
   m_lumaResiSplitBySize.clear();

@@ -88,6 +88,8 @@ struct MergeCandidates
 };
 
 struct InterPuSearch;
+struct InterSubTuChoice;
+struct InterTuChoice;
 
 // The zero-MVD list-1 choice of mvd_l1_zero slices; kept across the PUs of a CU.
 struct ZeroMvdChoice
@@ -141,14 +143,17 @@ public:
 
   // Motion of every PU of the CU for the shape stored in it, and their prediction
   // (TEncSearchInter.cpp). With useMerge a CU wider than 8 with two PUs is decided by merge
-  // alone. The residual and reconstruction buffers are only cleared.
-  void searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
-                             TComYuv* pcRecoYuv, bool useMerge);
+  // alone.
+  void searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, bool useMerge);
   // Residual coding of the inter CU with its motion fixed, and its bits, distortion and cost
   // (TEncSearchInterResidual.cpp). skipResidual codes the CU as skipped. The coder state after
   // the CU goes to the CODER_STATE_TEMP_BEST slot of the CU's depth.
   void codeInterResidualRD(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                            TComYuv* pcResiBestYuv, TComYuv* pcRecoYuv, bool skipResidual);
+
+private:
+  // Tests reach the helpers below through their peer.
+  friend class TEncSearchTestPeer;
 
   // Integer-sample motion search (TEncSearchMotion.cpp). bits enters with the overhead bits of
   // the choice and leaves with the vector's bits added; cost is the full cost.
@@ -188,10 +193,14 @@ public:
                          Distortion& ruiCost);
   void xInterpolateHalfPel(const TComPattern& refPattern);
   void xInterpolateQuarterPel(const TComPattern& refPattern, const TComMotionVector& halfPelRef);
+  // The vertical phase of the whole-sample columns into m_fracBlocks[vertical][0], filtered from
+  // the reference samples: rows from half a sample above the block, moved down by rowOffset.
+  void xVerticalFromWholeSamples(const TComPattern& refPattern, int vertical, int rowOffset, int rows, int phase);
   // Best of the nine pattern offsets around baseRefMv; rcMvFrac enters as the vector the offsets
-  // are costed against and leaves as the best offset.
+  // are costed against and leaves as the best offset. A centreCost other than DT_NO_EARLY_EXIT
+  // is the known cost of the first offset.
   Distortion xRefineFractional(const TComPattern& pattern, const TComMotionVector& baseRefMv, int iFrac,
-                               TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard);
+                               TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard, Distortion centreCost);
 
   // Inter prediction search helpers (TEncSearchInter.cpp). Uni-prediction on every reference
   // of the first numLists lists, then the iterative bi-prediction refinement of B slices.
@@ -210,7 +219,8 @@ public:
                       TComMvAndRef cMvField[NUM_REF_PIC_LIST_01], uint32_t& uiMergeIndex, Distortion& ruiCost,
                       MergeCandidates& candidates);
   static void xLimitBiPredMerge(const TComDataCU* pcCU, uint32_t puIdx, MergeCandidates& candidates);
-  void xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, Distortion& ruiErr);
+  // The PU's luma predicted into pcYuvPred and its error against the source.
+  void xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, TComYuv* pcYuvPred, Distortion& ruiErr);
   static void xPuOverheadBits(PartitionSize eCUMode, bool bPSlice, int iPartIdx, uint32_t uiLastMode,
                               uint32_t uiBlkBit[3]);
 
@@ -218,6 +228,19 @@ public:
   // distortion of coding nothing.
   void xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t& ruiBits, Distortion& ruiDist,
                             Distortion* puiZeroDist, TComTU& rTu);
+  // The whole-TU trial: per component and sub-TU the best of transform skip, cross-component
+  // prediction and coding nothing; the layer buffers and the CU take the winners.
+  void xInterTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TComTU& rTu, InterTuChoice& choice);
+  void xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TComTU& subTu, ColourComponent compID,
+                             bool tryTransformSkip, InterSubTuChoice& kept);
+  // Bits and distortion of the TU coded whole with the chosen modes, from the TU's start state.
+  void xInterUnsplitTotal(TComTU& rTu, const InterTuChoice& choice, uint32_t& ruiBits, Distortion& ruiDist);
+  void xKeepUnsplitCbfs(TComTU& rTu, InterTuChoice& choice);
+  // The four children searched and the split tree costed; true when the split is kept
+  // (always with splitOnly, else when it beats unsplitCost).
+  bool xInterSplitTrial(TComYuv* pcResi, Distortion* puiZeroDist, bool splitOnly, double unsplitCost, TComTU& rTu,
+                        double& splitCost, uint32_t& splitBits, Distortion& splitDist);
+  void xRestoreInterUnsplit(TComTU& rTu, const InterTuChoice& choice);
   // compID 3 (MAX_NUM_COMPONENT) writes the split flags and CBFs only.
   void xWriteInterResidualTree(int compID, TComTU& rTu);
   void xApplyInterResidualTree(TComYuv* pcResi, bool bSpatial, TComTU& rTu);
@@ -234,6 +257,9 @@ public:
   // position.
   static void xSaveCrossComponentResidual(Sample* pResiDst, const Sample* pResiSrc, const TComTU& rTu, int xOffset,
                                           int yOffset, int strideSrc);
+  // The carried residual kinds of the TU's luma rectangle from src to dst.
+  static void xCopyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& dst, LumaResidualStore& src,
+                                    const TComTU& rTu);
   // 4:2:2: each square half's flag one level below the TU, their OR at the TU's level.
   static void combineSubTuCbfs(TComTU& rTu, ColourComponent compID);
 
@@ -260,7 +286,6 @@ public:
                            Sample* piReco, uint32_t uiStride, uint32_t uiWidth, uint32_t uiHeight,
                            ColourComponent compID);
 
-private:
   // Transform layer of a TU: largest log2 TU size minus its log2 luma size.
   uint32_t xLayerOf(const TComTU& rTu) const;
   // Bits of the intra header, transform flags and coefficients (layer buffers) of the subtree.
@@ -307,7 +332,9 @@ private:
   DtParam m_searchDistParam;
   // Integer vector found for the 2Nx2N PU per list and reference, the start of later shapes.
   TComMotionVector m_wholeCuIntegerMv[NUM_REF_PIC_LIST_01][MAX_NUM_REF];
-  TComYuv m_errorPredYuv;
+  // Luma predictions of the merge trials; m_bestMergePred points at the best candidate's.
+  TComYuv m_errorPredYuv[2];
+  TComYuv* m_bestMergePred = nullptr;
   // Zero samples standing for a TU coded without residual.
   std::vector<Sample> m_zeroResidual;
 

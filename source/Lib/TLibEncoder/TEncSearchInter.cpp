@@ -15,6 +15,7 @@
 #include "TLibEncoder/TEncCfg.h"
 
 #include <cstdio>
+#include <utility>
 
 // Per PU: what uni-prediction found for each list and reference, and the bi-prediction result.
 struct InterPuSearch
@@ -99,18 +100,8 @@ void setAmvpMotion(TComDataCU* pcCU, RefPicList list, const TComMotionVector& mv
 }
 } // namespace
 
-void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
-                                       TComYuv* pcRecoYuv, bool useMerge)
+void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYuv* pcPredYuv, bool useMerge)
 {
-  for (TComYuv& pred : m_predYuv)
-  {
-    pred.clear();
-  }
-  m_predYuvTemp.clear();
-  pcPredYuv->clear();
-  pcResiYuv->clear();
-  pcRecoYuv->clear();
-
   const TComSlice& slice = *pcCU->getSlice();
   const bool pSlice = slice.getSliceType() == P_SLICE;
   const int numLists = pSlice ? 1 : 2;
@@ -178,8 +169,9 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
       Distortion meCost = DT_NO_EARLY_EXIT;
       if (normalSearch)
       {
+        // Luma predicted in place: kept unless merge wins.
         Distortion meError = 0;
-        xInterPredictionError(pcCU, pcOrgYuv, int(pu), meError);
+        xInterPredictionError(pcCU, pcOrgYuv, int(pu), pcPredYuv, meError);
         meCost = meError + m_rdCost->bitsToMotionCost(meBits);
       }
       const uint32_t meInterDir = pcCU->getInterDir(partAddr);
@@ -195,18 +187,23 @@ void TEncSearch::searchInterPrediction(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCom
       Distortion mergeCost = DT_NO_EARLY_EXIT;
       xEstimateMerge(pcCU, pcOrgYuv, int(pu), mergeInterDir, mergeMotion, mergeIndex, mergeCost, mergeCandidates);
       const bool merged = mergeCost < meCost;
+      TCOM_ASSERT(merged || normalSearch);
       pcCU->setMergeFlagForPu(merged, partAddr, depth, pu);
       pcCU->setInterDirForPu(merged ? mergeInterDir : meInterDir, partAddr, depth, pu);
       if (merged)
       {
         pcCU->setMergeIndexForPu(mergeIndex, partAddr, depth, pu);
         clearPuMotion(pcCU, partSize, partAddr, depth, pu);
+        m_bestMergePred->copyPartRegion(pcPredYuv, partAddr, uint32_t(width), uint32_t(height), lumaComponent);
       }
       for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
       {
         pcCU->getCUMvField(RefPicList(l))
             .setMvAndRefForPu(merged ? mergeMotion[l] : meMotion[l], partSize, partAddr, pu);
       }
+      // The trials measured luma only; the winner's chroma is predicted once.
+      predictInter(pcCU, pcPredYuv, REF_PIC_LIST_BOTH, int(pu), chromaComponents);
+      continue;
     }
 
     predictInter(pcCU, pcPredYuv, REF_PIC_LIST_BOTH, int(pu));
@@ -395,7 +392,6 @@ void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint3
   pcCU->getPuGeometry(uiPartIdx, partAddr, width, height);
   pcCU->buildAmvpCandidates(uiPartIdx, partAddr, eRefPicList, iRefIdx, candidates);
 
-  m_predYuvTemp.clear();
   Distortion bestCost = DT_NO_EARLY_EXIT;
   int bestIdx = 0;
   for (int i = 0; i < candidates.m_iNumCand; i++)
@@ -408,7 +404,6 @@ void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint3
       bestIdx = i;
     }
   }
-  m_predYuvTemp.clear();
   ruiTemplateCost = bestCost;
   rcMvPred = candidates.m_acMvCand[bestIdx];
   const uint32_t depth = pcCU->getDepth(partAddr);
@@ -507,6 +502,9 @@ void TEncSearch::xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx,
   xLimitBiPredMerge(pcCU, pu, candidates);
 
   ruiCost = DT_NO_EARLY_EXIT;
+  // The best candidate's prediction is kept, the next one goes into the other buffer.
+  TComYuv* trialPred = &m_errorPredYuv[0];
+  m_bestMergePred = &m_errorPredYuv[1];
   const uint32_t lastIndex = m_encCfg->getMaxNumMergeCand() - 1;
   for (int cand = 0; cand < candidates.count; cand++)
   {
@@ -516,11 +514,12 @@ void TEncSearch::xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx,
       pcCU->getCUMvField(RefPicList(l)).setMvAndRefForPu(candidates.mvFields[2 * cand + l], partSize, partAddr, pu);
     }
     Distortion error = 0;
-    xInterPredictionError(pcCU, pcYuvOrg, iPUIdx, error);
+    xInterPredictionError(pcCU, pcYuvOrg, iPUIdx, trialPred, error);
     const uint32_t bits = index + 1 - (index == lastIndex ? 1u : 0u);
     const Distortion cost = error + m_rdCost->bitsToMotionCost(bits);
     if (cost < ruiCost)
     {
+      std::swap(trialPred, m_bestMergePred);
       ruiCost = cost;
       uiMergeIndex = index;
       uiInterDir = candidates.interDirs[cand];
@@ -546,9 +545,10 @@ void TEncSearch::xLimitBiPredMerge(const TComDataCU* pcCU, uint32_t puIdx, Merge
   }
 }
 
-void TEncSearch::xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, Distortion& ruiErr)
+void TEncSearch::xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartIdx, TComYuv* pcYuvPred,
+                                       Distortion& ruiErr)
 {
-  predictInter(pcCU, &m_errorPredYuv, REF_PIC_LIST_BOTH, iPartIdx);
+  predictInter(pcCU, pcYuvPred, REF_PIC_LIST_BOTH, iPartIdx, lumaComponent);
   uint32_t partAddr = 0;
   int width = 0;
   int height = 0;
@@ -557,8 +557,8 @@ void TEncSearch::xInterPredictionError(TComDataCU* pcCU, TComYuv* pcYuvOrg, int 
   m_rdCost->prepareDtParamForBlocks(
       dtParam, pcCU->getSlice()->getSPS()->getBitDepth(CHANNEL_LUMA),
       pcYuvOrg->getPartSampleAddr(COMPONENT_Y, partAddr), static_cast<int>(pcYuvOrg->getStride(COMPONENT_Y)),
-      m_errorPredYuv.getPartSampleAddr(COMPONENT_Y, partAddr), static_cast<int>(m_errorPredYuv.getStride(COMPONENT_Y)),
-      width, height, m_encCfg->getHadamardME() && !pcCU->getCUTransquantBypass(partAddr));
+      pcYuvPred->getPartSampleAddr(COMPONENT_Y, partAddr), static_cast<int>(pcYuvPred->getStride(COMPONENT_Y)), width,
+      height, m_encCfg->getHadamardME() && !pcCU->getCUTransquantBypass(partAddr));
   ruiErr = dtParam.pfnKernel(&dtParam);
 }
 

@@ -41,18 +41,6 @@ uint32_t partitionsOf(const TComTU& rTu, ColourComponent compID)
   return rTu.coversAllSections(compID) ? rTu.getPartIdxStep() : rTu.getPartIdxStep() * rTu.getSectionCount();
 }
 
-// The choice kept for one sub-TU of a component while the tree is searched.
-struct SubTuChoice
-{
-  double minCost = MAX_DOUBLE;
-  uint32_t absSum = 0;
-  Distortion distortion = 0;
-  uint32_t transformSkip = 0;
-  uint32_t rdpcmMode = NO_RDPCM_DECIDED;
-  int8_t alpha = 0;
-  uint32_t subTuCbf = 0; // the sub-TU's own flag (4:2:2), kept across the split trial
-};
-
 void copyRect(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
   for (uint32_t y = 0; y < height; y++)
@@ -148,23 +136,37 @@ void TEncSearch::codeInterResidualRD(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYu
   pcCU->getTotalCost() = xRdCost(finalBits, finalDistortion);
 }
 
+// The mode kept for one sub-TU of a component (4:2:2 chroma has two per TU) in the whole-TU trial.
+struct InterSubTuChoice
+{
+  double minCost = MAX_DOUBLE;
+  uint32_t absSum = 0;
+  Distortion distortion = 0;
+  uint32_t transformSkip = 0;
+  uint32_t rdpcmMode = NO_RDPCM_DECIDED;
+  int8_t alpha = 0;
+  uint32_t subTuCbf = 0; // the sub-TU's own flag (4:2:2)
+};
+
+// The whole-TU trial of one TU, and the flags it left, restored when the split loses.
+struct InterTuChoice
+{
+  InterSubTuChoice sub[MAX_NUM_COMPONENT][2];
+  uint32_t cbf[MAX_NUM_COMPONENT] = {}; // at the TU's depth
+};
+
 void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t& ruiBits, Distortion& ruiDist,
                                       Distortion* puiZeroDist, TComTU& rTu)
 {
   TComDataCU* pcCU = rTu.getCu();
   const uint32_t uiAbsPartIdx = rTu.getTuAbsPartIdx(COMPONENT_Y);
   const uint32_t uiDepth = rTu.getTransformDepthTotal(COMPONENT_Y);
-  const uint32_t uiTrMode = rTu.getTransformDepth(COMPONENT_Y);
-  const uint32_t subTuDepth = uiTrMode + 1;
-  const uint32_t numValid = validComponentCount(rTu.getChromaFormat());
   // clang-format off
   TCOM_ASSERT(pcCU->getDepth( 0 ) == pcCU->getDepth( uiAbsPartIdx ));
   // clang-format on
   const uint32_t uiLog2TrSize = static_cast<uint32_t>(rTu.getLog2LumaSize());
   const TComSPS& sps = *pcCU->getSlice()->getSPS();
-  const TComPPS& pps = *pcCU->getSlice()->getPPS();
   const uint32_t minLog2InCu = pcCU->getQuadtreeTULog2MinSizeInCU(uiAbsPartIdx);
-  TEncEntropyIf* coder = m_entropyCoder->getEntropyCoder();
 
   const bool impliedSplit = sps.getQuadtreeTUMaxDepthInter() == 1 && pcCU->isInter(uiAbsPartIdx) &&
                             pcCU->getPartitionSize(uiAbsPartIdx) != SIZE_2Nx2N &&
@@ -178,268 +180,13 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
   double singleCost = MAX_DOUBLE;
   uint32_t singleBits = 0;
   Distortion singleDist = 0;
-  SubTuChoice choices[MAX_NUM_COMPONENT][2];
-
+  InterTuChoice choice;
   if (bCheckFull)
   {
-    pcCU->setTrIdxSubParts(uiTrMode, uiAbsPartIdx, uiDepth);
-    xResetBitCount();
-    const uint32_t layer = xLayerOf(rTu);
-    TComYuv& layerYuv = m_tempYuvByLayer[layer];
-    const bool crossComponentEnabled = pps.getPpsRangeExtension().getCrossComponentPredictionEnabledFlag();
-    const uint32_t maxTsWidth = 1u << pps.getPpsRangeExtension().getLog2MaxTransformSkipBlockSize();
-
-    for (uint32_t c = 0; c < numValid; c++)
-    {
-      const ColourComponent compID = ColourComponent(c);
-      if (!rTu.ProcessComponentSection(compID))
-      {
-        continue;
-      }
-      const int bitDepth = sps.getBitDepth(toChannelKind(compID));
-      const QuantParams qp = QuantParams::fromCodingUnit(*pcCU, compID);
-      const TComRect& compRect = rTu.getComponentRect(compID);
-      const bool tryTransformSkip = pps.getUseTransformSkip() && compRect.width <= maxTsWidth && !pcCU->isLossless(0);
-      const bool splitIntoSubTus = compRect.width != compRect.height;
-      TComTUIterator subTu(rTu, false, splitIntoSubTus ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
-      const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
-      do
-      {
-        SubTuChoice& choice = choices[compID][subTu.getSection()];
-        const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
-        const TComRect& rect = subTu.getComponentRect(compID);
-        const uint32_t numCoeff = rect.width * rect.height;
-        Coefficient* coeff = m_tempCoeffByLayer[compID][layer].data() + subTu.getCoeffOffset(compID);
-        Coefficient* arlCoeff = m_tempArlCoeffByLayer[compID][layer].data() + subTu.getCoeffOffset(compID);
-        Sample* layerResi = layerYuv.getSampleAddr(compID, rect.x0, rect.y0);
-        const int layerStride = static_cast<int>(layerYuv.getStride(compID));
-        const Sample* srcResi = pcResi->getSampleAddr(compID, rect.x0, rect.y0);
-        const int srcStride = static_cast<int>(pcResi->getStride(compID));
-        const Sample* layerLuma = layerYuv.getSampleAddr(COMPONENT_Y, rect.x0, rect.y0);
-        const int lumaStride = static_cast<int>(layerYuv.getStride(COMPONENT_Y));
-
-        const bool crossComponentAvailable = isChromaComponent(compID) && crossComponentEnabled &&
-                                             pcCU->getCbf(subAbsPartIdx, COMPONENT_Y, uiTrMode) != 0;
-        int8_t alpha = 0;
-        if (crossComponentAvailable)
-        {
-          const bool reconBased = m_encCfg->getReconBasedCrossCPredictionEstimate();
-          const Sample* lumaForEstimate = reconBased ? layerLuma : pcResi->getSampleAddr(COMPONENT_Y, rect.x0, rect.y0);
-          const int lumaEstimateStride = reconBased ? lumaStride : static_cast<int>(pcResi->getStride(COMPONENT_Y));
-          alpha = xCrossComponentAlpha(subTu, compID, lumaForEstimate, srcResi, int(rect.width), int(rect.height),
-                                       lumaEstimateStride, srcStride);
-        }
-        const int transformSkipModes = tryTransformSkip ? 2 : 1;
-        const int crossComponentModes = alpha != 0 ? 2 : 1;
-        const bool oneMode = transformSkipModes == 1 && crossComponentModes == 1;
-        Coefficient bestCoeff[MAX_TU_SAMPLES];
-        Coefficient bestArlCoeff[MAX_TU_SAMPLES];
-        Sample bestResi[MAX_TU_SAMPLES];
-        Sample crossPredicted[MAX_TU_SAMPLES];
-
-        for (int ts = 0; ts < transformSkipModes; ts++)
-        {
-          for (int cc = 0; cc < crossComponentModes; cc++)
-          {
-            const bool firstMode = ts == 0 && cc == 0;
-            const bool useCrossComponent = cc != 0;
-            xLoadCoder(uiDepth, CODER_STATE_TU_START);
-            xResetBitCount();
-            pcCU->setTransformSkipPartRange(uint32_t(ts), compID, subAbsPartIdx, partsPerSubTu);
-            pcCU->setCrossComponentPredictionAlphaPartRange(useCrossComponent ? alpha : 0, compID, subAbsPartIdx,
-                                                            partsPerSubTu);
-            if (compID != COMPONENT_Cr && (ts == 1 ? m_encCfg->getRDOQTS() : m_encCfg->getRDOQ()))
-            {
-              m_entropyCoder->fillBitEstimateTables(m_trQuant->getBitEstimates(), int(rect.width), int(rect.height),
-                                                    toChannelKind(compID));
-            }
-            m_trQuant->useComponentLambda(compID);
-
-            if (!oneMode && !firstMode)
-            {
-              std::copy_n(coeff, numCoeff, bestCoeff);
-              std::copy_n(arlCoeff, numCoeff, bestArlCoeff);
-              copyRect(layerResi, layerStride, bestResi, int(rect.width), rect.width, rect.height);
-            }
-
-            uint32_t absSum = 0;
-            if (useCrossComponent)
-            {
-              TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, srcResi, crossPredicted,
-                                                       int(rect.width), int(rect.height), lumaStride, srcStride,
-                                                       int(rect.width), false);
-              m_trQuant->forwardTransformAndQuantise(subTu, compID, crossPredicted, rect.width, coeff, arlCoeff, absSum,
-                                                     qp);
-            }
-            else
-            {
-              m_trQuant->forwardTransformAndQuantise(subTu, compID, srcResi, uint32_t(srcStride), coeff, arlCoeff,
-                                                     absSum, qp);
-            }
-
-            Distortion nonCoeffDist = 0;
-            double nonCoeffCost = 0;
-            if (firstMode || absSum == 0)
-            {
-              const Sample* zeroResi = m_zeroResidual.data();
-              int zeroStride = int(rect.width);
-              if (useCrossComponent)
-              {
-                // Coding nothing leaves the part predicted from luma.
-                TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, m_zeroResidual.data(), layerResi,
-                                                         int(rect.width), int(rect.height), lumaStride, int(rect.width),
-                                                         layerStride, true);
-                zeroResi = layerResi;
-                zeroStride = layerStride;
-              }
-              nonCoeffDist = m_rdCost->measureBlockDistortion(bitDepth, zeroResi, zeroStride, srcResi, srcStride,
-                                                              int(rect.width), int(rect.height), compID, DIST_SSE);
-              coder->codeZeroCbf(subTu, toChannelKind(compID));
-              if (crossComponentAvailable)
-              {
-                coder->codeCrossCompPred(subTu, compID);
-              }
-              nonCoeffCost = xRdCost(xWrittenBits(), nonCoeffDist);
-            }
-            if (firstMode && puiZeroDist != nullptr)
-            {
-              *puiZeroDist += nonCoeffDist;
-            }
-
-            Distortion currDist = 0;
-            double currCost = 0;
-            if (absSum > 0)
-            {
-              if (firstMode)
-              {
-                xLoadCoder(uiDepth, CODER_STATE_TU_START);
-                xResetBitCount();
-              }
-              coder->codeCbf(subTu, compID, true);
-              if (crossComponentAvailable)
-              {
-                coder->codeCrossCompPred(subTu, compID);
-              }
-              m_entropyCoder->encodeComponentResidual(subTu, coeff, compID);
-              const uint32_t codedBits = xWrittenBits();
-              m_trQuant->dequantiseAndInverseTransform(subTu, compID, layerResi, uint32_t(layerStride), coeff, qp);
-              if (useCrossComponent)
-              {
-                TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, layerResi, layerResi,
-                                                         int(rect.width), int(rect.height), lumaStride, layerStride,
-                                                         layerStride, true);
-              }
-              currDist = m_rdCost->measureBlockDistortion(bitDepth, layerResi, layerStride, srcResi, srcStride,
-                                                          int(rect.width), int(rect.height), compID, DIST_SSE);
-              currCost = xRdCost(codedBits, currDist);
-              if (pcCU->isLossless(0))
-              {
-                nonCoeffCost = MAX_DOUBLE;
-              }
-            }
-            else if (ts == 1 && !useCrossComponent)
-            {
-              currCost = MAX_DOUBLE;
-            }
-            else
-            {
-              currDist = nonCoeffDist;
-              currCost = nonCoeffCost;
-            }
-
-            // Transform skip wins ties.
-            if (currCost < choice.minCost || (ts == 1 && currCost == choice.minCost))
-            {
-              choice.rdpcmMode = pcCU->getExplicitRdpcmMode(compID, subAbsPartIdx);
-              if (firstMode && (nonCoeffCost < currCost || absSum == 0))
-              {
-                std::fill_n(coeff, numCoeff, Coefficient(0));
-                absSum = 0;
-                currDist = nonCoeffDist;
-                currCost = nonCoeffCost;
-              }
-              choice.distortion = currDist;
-              choice.minCost = currCost;
-              choice.absSum = absSum;
-              choice.transformSkip = uint32_t(ts);
-              choice.alpha = useCrossComponent ? pcCU->getCrossComponentPredictionAlpha(subAbsPartIdx, compID) : 0;
-              if (absSum == 0)
-              {
-                if (useCrossComponent)
-                {
-                  TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, m_zeroResidual.data(), layerResi,
-                                                           int(rect.width), int(rect.height), lumaStride,
-                                                           int(rect.width), layerStride, true);
-                }
-                else
-                {
-                  for (uint32_t y = 0; y < rect.height; y++)
-                  {
-                    std::fill_n(layerResi + y * layerStride, rect.width, Sample(0));
-                  }
-                }
-              }
-            }
-            else
-            {
-              std::copy_n(bestCoeff, numCoeff, coeff);
-              std::copy_n(bestArlCoeff, numCoeff, arlCoeff);
-              copyRect(bestResi, int(rect.width), layerResi, layerStride, rect.width, rect.height);
-            }
-          }
-        }
-
-        pcCU->setExplicitRdpcmModePartRange(choice.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
-        pcCU->setTransformSkipPartRange(choice.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
-        pcCU->setCbfPartRange((choice.absSum > 0 ? 1u : 0u) << uiTrMode, compID, subAbsPartIdx, partsPerSubTu);
-        pcCU->setCrossComponentPredictionAlphaPartRange(choice.alpha, compID, subAbsPartIdx, partsPerSubTu);
-      } while (subTu.advance(rTu));
-    }
-
-    for (uint32_t c = 0; c < numValid; c++)
-    {
-      const ColourComponent compID = ColourComponent(c);
-      const TComRect& rect = rTu.getComponentRect(compID);
-      if (rTu.ProcessComponentSection(compID) && rect.width != rect.height)
-      {
-        combineSubTuCbfs(rTu, compID);
-      }
-    }
-
-    xLoadCoder(uiDepth, CODER_STATE_TU_START);
-    xResetBitCount();
-    if (uiLog2TrSize > minLog2InCu)
-    {
-      coder->codeSplitTransformFlag(0, 5 - uiLog2TrSize);
-    }
-    // Chroma flags come before the luma flag.
-    for (uint32_t c = 0; c < numValid; c++)
-    {
-      const ColourComponent compID = ColourComponent(c + 1 == numValid ? 0 : c + 1);
-      if (rTu.ProcessComponentSection(compID))
-      {
-        coder->codeCbf(rTu, compID, true);
-      }
-    }
-    for (uint32_t c = 0; c < numValid; c++)
-    {
-      const ColourComponent compID = ColourComponent(c);
-      if (!rTu.ProcessComponentSection(compID))
-      {
-        continue;
-      }
-      if (isChromaComponent(compID) && choices[COMPONENT_Y][0].absSum != 0)
-      {
-        coder->codeCrossCompPred(rTu, compID);
-      }
-      m_entropyCoder->encodeComponentResidual(
-          rTu, m_tempCoeffByLayer[compID][layer].data() + rTu.getCoeffOffset(compID), compID);
-      singleDist += choices[compID][0].distortion + choices[compID][1].distortion;
-    }
-    singleBits = xWrittenBits();
+    xInterTuModeChoice(pcResi, puiZeroDist, rTu, choice);
+    xInterUnsplitTotal(rTu, choice, singleBits, singleDist);
     singleCost = xRdCost(singleBits, singleDist);
   }
-
   if (!bCheckSplit)
   {
     rdCost += singleCost;
@@ -452,8 +199,35 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
   {
     xStoreCoder(uiDepth, CODER_STATE_TU_UNSPLIT);
     xLoadCoder(uiDepth, CODER_STATE_TU_START);
+    xKeepUnsplitCbfs(rTu, choice);
   }
-  uint32_t unsplitCbf[MAX_NUM_COMPONENT] = {};
+  double splitCost = 0;
+  uint32_t splitBits = 0;
+  Distortion splitDist = 0;
+  if (xInterSplitTrial(pcResi, bCheckFull ? nullptr : puiZeroDist, !bCheckFull, singleCost, rTu, splitCost, splitBits,
+                       splitDist))
+  {
+    rdCost += splitCost;
+    ruiBits += splitBits;
+    ruiDist += splitDist;
+    return;
+  }
+  rdCost += singleCost;
+  ruiBits += singleBits;
+  ruiDist += singleDist;
+  xRestoreInterUnsplit(rTu, choice);
+  xLoadCoder(uiDepth, CODER_STATE_TU_UNSPLIT);
+}
+
+void TEncSearch::xInterTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TComTU& rTu, InterTuChoice& choice)
+{
+  TComDataCU* pcCU = rTu.getCu();
+  const uint32_t uiTrMode = rTu.getTransformDepth(COMPONENT_Y);
+  const uint32_t numValid = validComponentCount(rTu.getChromaFormat());
+  const TComPPS& pps = *pcCU->getSlice()->getPPS();
+  pcCU->setTrIdxSubParts(uiTrMode, rTu.getTuAbsPartIdx(COMPONENT_Y), rTu.getTransformDepthTotal(COMPONENT_Y));
+  xResetBitCount();
+  const uint32_t maxTsWidth = 1u << pps.getPpsRangeExtension().getLog2MaxTransformSkipBlockSize();
   for (uint32_t c = 0; c < numValid; c++)
   {
     const ColourComponent compID = ColourComponent(c);
@@ -461,26 +235,309 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
     {
       continue;
     }
-    unsplitCbf[compID] = pcCU->getCbf(uiAbsPartIdx, compID, uiTrMode);
+    const TComRect& compRect = rTu.getComponentRect(compID);
+    const bool tryTransformSkip = pps.getUseTransformSkip() && compRect.width <= maxTsWidth && !pcCU->isLossless(0);
+    const bool splitIntoSubTus = compRect.width != compRect.height;
+    TComTUIterator subTu(rTu, false, splitIntoSubTus ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
+    const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
+    do
+    {
+      InterSubTuChoice& kept = choice.sub[compID][subTu.getSection()];
+      const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
+      xInterSubTuModeChoice(pcResi, puiZeroDist, subTu, compID, tryTransformSkip, kept);
+      pcCU->setExplicitRdpcmModePartRange(kept.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setTransformSkipPartRange(kept.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setCbfPartRange((kept.absSum > 0 ? 1u : 0u) << uiTrMode, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setCrossComponentPredictionAlphaPartRange(kept.alpha, compID, subAbsPartIdx, partsPerSubTu);
+    } while (subTu.advance(rTu));
+  }
+}
+
+void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TComTU& subTu, ColourComponent compID,
+                                       bool tryTransformSkip, InterSubTuChoice& kept)
+{
+  TComDataCU* pcCU = subTu.getCu();
+  const uint32_t uiDepth = subTu.getTransformDepthTotal(COMPONENT_Y);
+  const uint32_t uiTrMode = subTu.getTransformDepth(COMPONENT_Y);
+  const TComSPS& sps = *pcCU->getSlice()->getSPS();
+  TEncEntropyIf* coder = m_entropyCoder->getEntropyCoder();
+  const int bitDepth = sps.getBitDepth(toChannelKind(compID));
+  const QuantParams qp = QuantParams::fromCodingUnit(*pcCU, compID);
+  const uint32_t layer = xLayerOf(subTu);
+  TComYuv& layerYuv = m_tempYuvByLayer[layer];
+  const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
+  const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
+  const TComRect& rect = subTu.getComponentRect(compID);
+  const uint32_t numCoeff = rect.width * rect.height;
+  Coefficient* layerCoeff = m_tempCoeffByLayer[compID][layer].data() + subTu.getCoeffOffset(compID);
+  Coefficient* layerArlCoeff = m_tempArlCoeffByLayer[compID][layer].data() + subTu.getCoeffOffset(compID);
+  Sample* layerResi = layerYuv.getSampleAddr(compID, rect.x0, rect.y0);
+  const int layerStride = static_cast<int>(layerYuv.getStride(compID));
+  const Sample* srcResi = pcResi->getSampleAddr(compID, rect.x0, rect.y0);
+  const int srcStride = static_cast<int>(pcResi->getStride(compID));
+  const Sample* layerLuma = layerYuv.getSampleAddr(COMPONENT_Y, rect.x0, rect.y0);
+  const int lumaStride = static_cast<int>(layerYuv.getStride(COMPONENT_Y));
+
+  const bool crossComponentAvailable =
+      isChromaComponent(compID) &&
+      pcCU->getSlice()->getPPS()->getPpsRangeExtension().getCrossComponentPredictionEnabledFlag() &&
+      pcCU->getCbf(subAbsPartIdx, COMPONENT_Y, uiTrMode) != 0;
+  int8_t alpha = 0;
+  if (crossComponentAvailable)
+  {
+    const bool reconBased = m_encCfg->getReconBasedCrossCPredictionEstimate();
+    const Sample* lumaForEstimate = reconBased ? layerLuma : pcResi->getSampleAddr(COMPONENT_Y, rect.x0, rect.y0);
+    const int lumaEstimateStride = reconBased ? lumaStride : static_cast<int>(pcResi->getStride(COMPONENT_Y));
+    alpha = xCrossComponentAlpha(subTu, compID, lumaForEstimate, srcResi, int(rect.width), int(rect.height),
+                                 lumaEstimateStride, srcStride);
+  }
+  const int transformSkipModes = tryTransformSkip ? 2 : 1;
+  const int crossComponentModes = alpha != 0 ? 2 : 1;
+  // The first mode always wins and works in the layer; a later one works apart and is copied
+  // into the layer only when it wins.
+  Coefficient trialCoeff[MAX_TU_SAMPLES];
+  Coefficient trialArlCoeff[MAX_TU_SAMPLES];
+  Sample trialResi[MAX_TU_SAMPLES];
+  Sample crossPredicted[MAX_TU_SAMPLES];
+
+  for (int ts = 0; ts < transformSkipModes; ts++)
+  {
+    for (int cc = 0; cc < crossComponentModes; cc++)
+    {
+      const bool firstMode = ts == 0 && cc == 0;
+      const bool useCrossComponent = cc != 0;
+      Coefficient* coeff = firstMode ? layerCoeff : trialCoeff;
+      Coefficient* arlCoeff = firstMode ? layerArlCoeff : trialArlCoeff;
+      Sample* resi = firstMode ? layerResi : trialResi;
+      const int resiStride = firstMode ? layerStride : int(rect.width);
+      xLoadCoder(uiDepth, CODER_STATE_TU_START);
+      xResetBitCount();
+      pcCU->setTransformSkipPartRange(uint32_t(ts), compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setCrossComponentPredictionAlphaPartRange(useCrossComponent ? alpha : 0, compID, subAbsPartIdx,
+                                                      partsPerSubTu);
+      if (compID != COMPONENT_Cr && (ts == 1 ? m_encCfg->getRDOQTS() : m_encCfg->getRDOQ()))
+      {
+        m_entropyCoder->fillBitEstimateTables(m_trQuant->getBitEstimates(), int(rect.width), int(rect.height),
+                                              toChannelKind(compID));
+      }
+      m_trQuant->useComponentLambda(compID);
+
+      uint32_t absSum = 0;
+      if (useCrossComponent)
+      {
+        TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, srcResi, crossPredicted, int(rect.width),
+                                                 int(rect.height), lumaStride, srcStride, int(rect.width), false);
+        m_trQuant->forwardTransformAndQuantise(subTu, compID, crossPredicted, rect.width, coeff, arlCoeff, absSum, qp);
+      }
+      else
+      {
+        m_trQuant->forwardTransformAndQuantise(subTu, compID, srcResi, uint32_t(srcStride), coeff, arlCoeff, absSum,
+                                               qp);
+      }
+
+      Distortion nonCoeffDist = 0;
+      double nonCoeffCost = 0;
+      if (firstMode || absSum == 0)
+      {
+        const Sample* zeroResi = m_zeroResidual.data();
+        int zeroStride = int(rect.width);
+        if (useCrossComponent)
+        {
+          // Coding nothing leaves the part predicted from luma.
+          TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, m_zeroResidual.data(), resi,
+                                                   int(rect.width), int(rect.height), lumaStride, int(rect.width),
+                                                   resiStride, true);
+          zeroResi = resi;
+          zeroStride = resiStride;
+        }
+        nonCoeffDist = m_rdCost->measureBlockDistortion(bitDepth, zeroResi, zeroStride, srcResi, srcStride,
+                                                        int(rect.width), int(rect.height), compID, DIST_SSE);
+        coder->codeZeroCbf(subTu, toChannelKind(compID));
+        if (crossComponentAvailable)
+        {
+          coder->codeCrossCompPred(subTu, compID);
+        }
+        nonCoeffCost = xRdCost(xWrittenBits(), nonCoeffDist);
+      }
+      if (firstMode && puiZeroDist != nullptr)
+      {
+        *puiZeroDist += nonCoeffDist;
+      }
+
+      Distortion currDist = 0;
+      double currCost = 0;
+      if (absSum > 0)
+      {
+        if (firstMode)
+        {
+          xLoadCoder(uiDepth, CODER_STATE_TU_START);
+          xResetBitCount();
+        }
+        coder->codeCbf(subTu, compID, true);
+        if (crossComponentAvailable)
+        {
+          coder->codeCrossCompPred(subTu, compID);
+        }
+        m_entropyCoder->encodeComponentResidual(subTu, coeff, compID);
+        const uint32_t codedBits = xWrittenBits();
+        m_trQuant->dequantiseAndInverseTransform(subTu, compID, resi, uint32_t(resiStride), coeff, qp);
+        if (useCrossComponent)
+        {
+          TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, resi, resi, int(rect.width),
+                                                   int(rect.height), lumaStride, resiStride, resiStride, true);
+        }
+        currDist = m_rdCost->measureBlockDistortion(bitDepth, resi, resiStride, srcResi, srcStride, int(rect.width),
+                                                    int(rect.height), compID, DIST_SSE);
+        currCost = xRdCost(codedBits, currDist);
+        if (pcCU->isLossless(0))
+        {
+          nonCoeffCost = MAX_DOUBLE;
+        }
+      }
+      else if (ts == 1 && !useCrossComponent)
+      {
+        currCost = MAX_DOUBLE;
+      }
+      else
+      {
+        currDist = nonCoeffDist;
+        currCost = nonCoeffCost;
+      }
+
+      // Transform skip wins ties.
+      if (!(currCost < kept.minCost || (ts == 1 && currCost == kept.minCost)))
+      {
+        continue;
+      }
+      kept.rdpcmMode = pcCU->getExplicitRdpcmMode(compID, subAbsPartIdx);
+      if (firstMode && (nonCoeffCost < currCost || absSum == 0))
+      {
+        std::fill_n(coeff, numCoeff, Coefficient(0));
+        absSum = 0;
+        currDist = nonCoeffDist;
+        currCost = nonCoeffCost;
+      }
+      kept.distortion = currDist;
+      kept.minCost = currCost;
+      kept.absSum = absSum;
+      kept.transformSkip = uint32_t(ts);
+      kept.alpha = useCrossComponent ? pcCU->getCrossComponentPredictionAlpha(subAbsPartIdx, compID) : 0;
+      if (absSum == 0)
+      {
+        if (useCrossComponent)
+        {
+          TComTrQuant::applyCrossComponentResidual(subTu, compID, layerLuma, m_zeroResidual.data(), resi,
+                                                   int(rect.width), int(rect.height), lumaStride, int(rect.width),
+                                                   resiStride, true);
+        }
+        else
+        {
+          for (uint32_t y = 0; y < rect.height; y++)
+          {
+            std::fill_n(resi + y * resiStride, rect.width, Sample(0));
+          }
+        }
+      }
+      if (!firstMode)
+      {
+        std::copy_n(trialCoeff, numCoeff, layerCoeff);
+        std::copy_n(trialArlCoeff, numCoeff, layerArlCoeff);
+        copyRect(trialResi, int(rect.width), layerResi, layerStride, rect.width, rect.height);
+      }
+    }
+  }
+}
+
+void TEncSearch::xInterUnsplitTotal(TComTU& rTu, const InterTuChoice& choice, uint32_t& ruiBits, Distortion& ruiDist)
+{
+  const uint32_t uiDepth = rTu.getTransformDepthTotal(COMPONENT_Y);
+  const uint32_t uiLog2TrSize = static_cast<uint32_t>(rTu.getLog2LumaSize());
+  const uint32_t numValid = validComponentCount(rTu.getChromaFormat());
+  const uint32_t layer = xLayerOf(rTu);
+  TEncEntropyIf* coder = m_entropyCoder->getEntropyCoder();
+  for (uint32_t c = 0; c < numValid; c++)
+  {
+    const ColourComponent compID = ColourComponent(c);
+    const TComRect& rect = rTu.getComponentRect(compID);
+    if (rTu.ProcessComponentSection(compID) && rect.width != rect.height)
+    {
+      combineSubTuCbfs(rTu, compID);
+    }
+  }
+
+  xLoadCoder(uiDepth, CODER_STATE_TU_START);
+  xResetBitCount();
+  if (uiLog2TrSize > rTu.getCu()->getQuadtreeTULog2MinSizeInCU(rTu.getTuAbsPartIdx(COMPONENT_Y)))
+  {
+    coder->codeSplitTransformFlag(0, 5 - uiLog2TrSize);
+  }
+  // Chroma flags come before the luma flag.
+  for (uint32_t c = 0; c < numValid; c++)
+  {
+    const ColourComponent compID = ColourComponent(c + 1 == numValid ? 0 : c + 1);
+    if (rTu.ProcessComponentSection(compID))
+    {
+      coder->codeCbf(rTu, compID, true);
+    }
+  }
+  Distortion distortion = 0;
+  for (uint32_t c = 0; c < numValid; c++)
+  {
+    const ColourComponent compID = ColourComponent(c);
+    if (!rTu.ProcessComponentSection(compID))
+    {
+      continue;
+    }
+    if (isChromaComponent(compID) && choice.sub[COMPONENT_Y][0].absSum != 0)
+    {
+      coder->codeCrossCompPred(rTu, compID);
+    }
+    m_entropyCoder->encodeComponentResidual(rTu, m_tempCoeffByLayer[compID][layer].data() + rTu.getCoeffOffset(compID),
+                                            compID);
+    distortion += choice.sub[compID][0].distortion + choice.sub[compID][1].distortion;
+  }
+  ruiBits = xWrittenBits();
+  ruiDist = distortion;
+}
+
+void TEncSearch::xKeepUnsplitCbfs(TComTU& rTu, InterTuChoice& choice)
+{
+  const TComDataCU* pcCU = rTu.getCu();
+  const uint32_t uiAbsPartIdx = rTu.getTuAbsPartIdx(COMPONENT_Y);
+  const uint32_t uiTrMode = rTu.getTransformDepth(COMPONENT_Y);
+  for (uint32_t c = 0; c < validComponentCount(rTu.getChromaFormat()); c++)
+  {
+    const ColourComponent compID = ColourComponent(c);
+    if (!rTu.ProcessComponentSection(compID))
+    {
+      continue;
+    }
+    choice.cbf[compID] = pcCU->getCbf(uiAbsPartIdx, compID, uiTrMode);
     const TComRect& rect = rTu.getComponentRect(compID);
     if (rect.width != rect.height)
     {
       const uint32_t partsPerSubTu = partitionsOf(rTu, compID) >> 1;
       for (uint32_t s = 0; s < 2; s++)
       {
-        choices[compID][s].subTuCbf = pcCU->getCbf(uiAbsPartIdx + s * partsPerSubTu, compID, subTuDepth);
+        choice.sub[compID][s].subTuCbf = pcCU->getCbf(uiAbsPartIdx + s * partsPerSubTu, compID, uiTrMode + 1);
       }
     }
   }
+}
 
-  double splitCost = 0;
-  uint32_t splitBits = 0;
-  Distortion splitDist = 0;
+bool TEncSearch::xInterSplitTrial(TComYuv* pcResi, Distortion* puiZeroDist, bool splitOnly, double unsplitCost,
+                                  TComTU& rTu, double& splitCost, uint32_t& splitBits, Distortion& splitDist)
+{
+  TComDataCU* pcCU = rTu.getCu();
+  const uint32_t uiAbsPartIdx = rTu.getTuAbsPartIdx(COMPONENT_Y);
+  const uint32_t uiDepth = rTu.getTransformDepthTotal(COMPONENT_Y);
+  const uint32_t uiTrMode = rTu.getTransformDepth(COMPONENT_Y);
+  const uint32_t numValid = validComponentCount(rTu.getChromaFormat());
   TComTUIterator child(rTu, false);
   const uint32_t partsPerChild = child.getPartIdxStep();
   do
   {
-    xInterResidualTreeRD(pcResi, splitCost, splitBits, splitDist, bCheckFull ? nullptr : puiZeroDist, child);
+    xInterResidualTreeRD(pcResi, splitCost, splitBits, splitDist, puiZeroDist, child);
   } while (child.advance(rTu));
 
   uint32_t cbfAny = 0;
@@ -499,6 +556,12 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
     }
     cbfAny |= childCbf;
   }
+  // A split without coefficients, or whose distortion alone costs as much as the whole TU, cannot
+  // win: its bits are not needed.
+  if (!splitOnly && (cbfAny == 0 || xRdCost(0, splitDist) >= unsplitCost))
+  {
+    return false;
+  }
 
   xLoadCoder(uiDepth, CODER_STATE_TU_START);
   xResetBitCount();
@@ -509,20 +572,16 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
   }
   splitBits = xWrittenBits();
   splitCost = xRdCost(splitBits, splitDist);
+  return splitOnly || splitCost < unsplitCost;
+}
 
-  if (!bCheckFull || (cbfAny != 0 && splitCost < singleCost))
-  {
-    rdCost += splitCost;
-    ruiBits += splitBits;
-    ruiDist += splitDist;
-    return;
-  }
-
-  rdCost += singleCost;
-  ruiBits += singleBits;
-  ruiDist += singleDist;
-  pcCU->setTrIdxSubParts(uiTrMode, uiAbsPartIdx, uiDepth);
-  for (uint32_t c = 0; c < numValid; c++)
+void TEncSearch::xRestoreInterUnsplit(TComTU& rTu, const InterTuChoice& choice)
+{
+  TComDataCU* pcCU = rTu.getCu();
+  const uint32_t uiAbsPartIdx = rTu.getTuAbsPartIdx(COMPONENT_Y);
+  const uint32_t uiTrMode = rTu.getTransformDepth(COMPONENT_Y);
+  pcCU->setTrIdxSubParts(uiTrMode, uiAbsPartIdx, rTu.getTransformDepthTotal(COMPONENT_Y));
+  for (uint32_t c = 0; c < validComponentCount(rTu.getChromaFormat()); c++)
   {
     const ColourComponent compID = ColourComponent(c);
     if (!rTu.ProcessComponentSection(compID))
@@ -534,17 +593,16 @@ void TEncSearch::xInterResidualTreeRD(TComYuv* pcResi, double& rdCost, uint32_t&
     const uint32_t partsPerSubTu = partitionsOf(rTu, compID) / sections;
     for (uint32_t s = 0; s < sections; s++)
     {
-      const SubTuChoice& choice = choices[compID][s];
+      const InterSubTuChoice& kept = choice.sub[compID][s];
       const uint32_t subAbsPartIdx = uiAbsPartIdx + s * partsPerSubTu;
-      const uint32_t cbf = sections == 2 ? (choice.subTuCbf << subTuDepth) | (unsplitCbf[compID] << uiTrMode)
-                                         : unsplitCbf[compID] << uiTrMode;
+      const uint32_t cbf = sections == 2 ? (kept.subTuCbf << (uiTrMode + 1)) | (choice.cbf[compID] << uiTrMode)
+                                         : choice.cbf[compID] << uiTrMode;
       pcCU->setCbfPartRange(cbf, compID, subAbsPartIdx, partsPerSubTu);
-      pcCU->setCrossComponentPredictionAlphaPartRange(choice.alpha, compID, subAbsPartIdx, partsPerSubTu);
-      pcCU->setTransformSkipPartRange(choice.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
-      pcCU->setExplicitRdpcmModePartRange(choice.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setCrossComponentPredictionAlphaPartRange(kept.alpha, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setTransformSkipPartRange(kept.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
+      pcCU->setExplicitRdpcmModePartRange(kept.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
     }
   }
-  xLoadCoder(uiDepth, CODER_STATE_TU_UNSPLIT);
 }
 
 void TEncSearch::xWriteInterResidualTree(int compID, TComTU& rTu)

@@ -21,8 +21,10 @@ bool carriesResidual(const TEncCfg& cfg, LumaResidualKind kind)
 {
   return kind == LUMA_RESI_DECODED || !cfg.getReconBasedCrossCPredictionEstimate();
 }
+} // namespace
 
-void copyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& dst, LumaResidualStore& src, const TComTU& rTu)
+void TEncSearch::xCopyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& dst, LumaResidualStore& src,
+                                       const TComTU& rTu)
 {
   const TComRect& rect = rTu.getComponentRect(COMPONENT_Y);
   for (int k = 0; k < NUM_LUMA_RESIDUAL_KINDS; k++)
@@ -30,12 +32,11 @@ void copyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& dst, LumaResidu
     const LumaResidualKind kind = LumaResidualKind(k);
     if (carriesResidual(cfg, kind))
     {
-      TEncSearch::xSaveCrossComponentResidual(dst.blocks[kind], src.blocks[kind], rTu, static_cast<int>(rect.x0),
-                                              static_cast<int>(rect.y0), static_cast<int>(LUMA_RESIDUAL_STRIDE));
+      xSaveCrossComponentResidual(dst.blocks[kind], src.blocks[kind], rTu, static_cast<int>(rect.x0),
+                                  static_cast<int>(rect.y0), static_cast<int>(LUMA_RESIDUAL_STRIDE));
     }
   }
 }
-} // namespace
 
 void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                                    LumaResidualStore& resiLuma, bool checkCrossCPrediction, uint32_t& ruiDist,
@@ -98,8 +99,8 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
     const bool useFiltered = TComPrediction::useFilteredReference(
         compID, uiChFinalMode, uiWidth, uiHeight, chFmt, sps.getSpsRangeExtension().getIntraSmoothingDisabledFlag());
     gatherIntraReferenceSamples(rTu, compID, useFiltered);
-    predictIntra(compID, uiChFinalMode, piOrg, uiStride, piPred, uiStride, rTu, useFiltered,
-                 TComPrediction::dpcmForFirstIntraPass(rTu, uiChFinalMode));
+    // The coded residual is the true prediction's: the DPCM itself is the transform driver's.
+    predictIntra(compID, uiChFinalMode, nullptr, 0, piPred, uiStride, rTu, useFiltered, false);
     if (reuseMode == 1)
     {
       for (uint32_t y = 0; y < uiHeight; y++)
@@ -274,7 +275,7 @@ void TEncSearch::xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv
           }
           if (crossComponentEnabled)
           {
-            copyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSingle, rTu);
+            xCopyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSingle, rTu);
           }
         }
         if (modeId == 0)
@@ -307,7 +308,7 @@ void TEncSearch::xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv
       dSingleCost = xRdCost(uiSingleBits, uiSingleDistLuma);
       if (crossComponentEnabled)
       {
-        copyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSingle, rTu);
+        xCopyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSingle, rTu);
       }
     }
   }
@@ -350,7 +351,7 @@ void TEncSearch::xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv
       dRDCost += dSplitCost;
       if (crossComponentEnabled)
       {
-        copyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSplit, rTu);
+        xCopyCarriedResiduals(*m_encCfg, resiLuma, resiLumaSplit, rTu);
       }
       return;
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -62,7 +63,8 @@ void TEncSearch::xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartI
     const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
     pcYuvOrg->copyPartRegion(&m_predYuvTemp, partAddr, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     m_predYuvTemp.removeHighFrequency(&m_predYuv[1 - eRefPicList], partAddr, static_cast<uint32_t>(width),
-                                      static_cast<uint32_t>(height), bitDepths, m_encCfg->getClipForBiPredMEEnabled());
+                                      static_cast<uint32_t>(height), bitDepths, m_encCfg->getClipForBiPredMEEnabled(),
+                                      m_pcKernels->interpolation.removeHighFrequency);
     source = &m_predYuvTemp;
     weight = 0.5;
   }
@@ -494,21 +496,30 @@ void TEncSearch::xSelectiveSearch(const TComDataCU* pcCU, const TComPattern& pat
   state.refOrigin = piRefY;
   state.refStride = iRefStride;
 
-  const TComMotionVector start = wholeSampleStart(pcCU, rcMv);
-  xCheckSearchPoint(pattern, state, start.getHor(), start.getVer(), 0, 0);
+  // A start costed again cannot beat itself, so each distinct one is costed once (the
+  // auxiliary starts are the zero vector here).
+  TComMotionVector costed[std::extent_v<decltype(m_auxStartMv)> + 3];
+  size_t numCosted = 0;
+  const auto checkStart = [&](const TComMotionVector& cand)
+  {
+    if (std::find(costed, costed + numCosted, cand) == costed + numCosted)
+    {
+      costed[numCosted++] = cand;
+      xCheckSearchPoint(pattern, state, cand.getHor(), cand.getVer(), 0, 0);
+    }
+  };
+  checkStart(wholeSampleStart(pcCU, rcMv));
   for (const TComMotionVector& aux : m_auxStartMv)
   {
-    const TComMotionVector cand = wholeSampleStart(pcCU, aux);
-    xCheckSearchPoint(pattern, state, cand.getHor(), cand.getVer(), 0, 0);
+    checkStart(wholeSampleStart(pcCU, aux));
   }
-  xCheckSearchPoint(pattern, state, 0, 0, 0, 0);
+  checkStart(TComMotionVector());
 
   TComMotionVector windowLT = rcMvSrchRngLT;
   TComMotionVector windowRB = rcMvSrchRngRB;
   if (pIntegerMv2Nx2NPred != nullptr)
   {
-    const TComMotionVector cand = wholeSampleStart(pcCU, *pIntegerMv2Nx2NPred << 2);
-    xCheckSearchPoint(pattern, state, cand.getHor(), cand.getVer(), 0, 0);
+    checkStart(wholeSampleStart(pcCU, *pIntegerMv2Nx2NPred << 2));
     xComputeSearchWindow(pcCU, TComMotionVector(state.bestX, state.bestY) << 2, m_currentSearchRange, windowLT,
                          windowRB);
   }

@@ -2,7 +2,9 @@
 // interpolated once per step at every phase the step needs, then nine offsets are tested.
 #include "TLibEncoder/TEncSearch.h"
 
+#include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComInterpolationFilter.h"
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComRdCost.h"
 #include "TLibEncoder/TEncCfg.h"
 
@@ -26,17 +28,18 @@ void TEncSearch::xFractionalSearch(bool bIsLosslessCoded, const TComPattern& pat
   xInterpolateHalfPel(refPattern);
 
   rcMvHalf = rcMvInt << 1;
-  ruiCost = xRefineFractional(pattern, TComMotionVector(), 2, rcMvHalf, !bIsLosslessCoded);
+  ruiCost = xRefineFractional(pattern, TComMotionVector(), 2, rcMvHalf, !bIsLosslessCoded, DT_NO_EARLY_EXIT);
 
   m_rdCost->setMvCostShift(0);
   xInterpolateQuarterPel(refPattern, rcMvHalf);
   rcMvQter = ((rcMvInt << 1) + rcMvHalf) << 1;
-  ruiCost = xRefineFractional(pattern, rcMvHalf << 1, 1, rcMvQter, !bIsLosslessCoded);
+  // The centre of the quarter-sample step is the best half-sample point, already costed.
+  ruiCost = xRefineFractional(pattern, rcMvHalf << 1, 1, rcMvQter, !bIsLosslessCoded, ruiCost);
 }
 
 void TEncSearch::xInterpolateHalfPel(const TComPattern& refPattern)
 {
-  using Filter = TComInterpolationFilter;
+  const InterpolationKernelTable& kernels = m_pcKernels->interpolation;
   const int width = refPattern.m_iWidth;
   const int height = refPattern.m_iHeight;
   const int srcStride = refPattern.m_iStride;
@@ -44,28 +47,40 @@ void TEncSearch::xInterpolateHalfPel(const TComPattern& refPattern)
   const int intStride = static_cast<int>(m_fracBlockTemps[0].getStride(COMPONENT_Y));
   const int dstStride = static_cast<int>(m_fracBlocks[0][0].getStride(COMPONENT_Y));
   const Sample* src = refPattern.m_pOrigin - LUMA_HALF_TAPS * srcStride - 1;
-  Sample* int0 = m_fracBlockTemps[0].getPlane(COMPONENT_Y);
   Sample* int2 = m_fracBlockTemps[2].getPlane(COMPONENT_Y);
   const int extHeight = height + 2 * LUMA_HALF_TAPS;
 
-  Filter::copyStage(bitDepth, src, srcStride, int0, intStride, width + 1, extHeight, true, false);
-  Filter::filter8HorPelToInter(bitDepth, src, srcStride, int2, intStride, width + 1, extHeight, g_asLumaInterpTaps[2]);
+  kernels.filter(8, false, STAGE_PEL_TO_INTER)(bitDepth, src, srcStride, int2, intStride, width + 1, extHeight,
+                                               g_asLumaInterpTaps[2]);
+  // Internal bit depths stop at 12 bits, so the samples survive the trip into the intermediate
+  // form and back unchanged, and passes over them equal passes over that form.
+  TCOM_ASSERT(intermediateHoldsSamples(bitDepth));
+  kernels.copy[STAGE_PEL_TO_PEL](bitDepth, refPattern.m_pOrigin, srcStride, m_fracBlocks[0][0].getPlane(COMPONENT_Y),
+                                 dstStride, width, height);
+  xVerticalFromWholeSamples(refPattern, 2, 0, height + 1, 2);
+  kernels.copy[STAGE_INTER_TO_PEL](bitDepth, int2 + LUMA_HALF_TAPS * intStride, intStride,
+                                   m_fracBlocks[0][2].getPlane(COMPONENT_Y), dstStride, width + 1, height);
+  kernels.filter(8, true, STAGE_INTER_TO_PEL)(bitDepth, int2 + (LUMA_HALF_TAPS - 1) * intStride, intStride,
+                                              m_fracBlocks[2][2].getPlane(COMPONENT_Y), dstStride, width + 1,
+                                              height + 1, g_asLumaInterpTaps[2]);
+}
 
-  Filter::copyStage(bitDepth, int0 + LUMA_HALF_TAPS * intStride + 1, intStride,
-                    m_fracBlocks[0][0].getPlane(COMPONENT_Y), dstStride, width, height, false, true);
-  Filter::filter8VerInterToPel(bitDepth, int0 + (LUMA_HALF_TAPS - 1) * intStride + 1, intStride,
-                               m_fracBlocks[2][0].getPlane(COMPONENT_Y), dstStride, width, height + 1,
-                               g_asLumaInterpTaps[2]);
-  Filter::copyStage(bitDepth, int2 + LUMA_HALF_TAPS * intStride, intStride, m_fracBlocks[0][2].getPlane(COMPONENT_Y),
-                    dstStride, width + 1, height, false, true);
-  Filter::filter8VerInterToPel(bitDepth, int2 + (LUMA_HALF_TAPS - 1) * intStride, intStride,
-                               m_fracBlocks[2][2].getPlane(COMPONENT_Y), dstStride, width + 1, height + 1,
-                               g_asLumaInterpTaps[2]);
+void TEncSearch::xVerticalFromWholeSamples(const TComPattern& refPattern, int vertical, int rowOffset, int rows,
+                                           int phase)
+{
+  const InterpolationKernelTable& kernels = m_pcKernels->interpolation;
+  Sample* dst = m_fracBlocks[vertical][0].getPlane(COMPONENT_Y);
+  const int dstStride = static_cast<int>(m_fracBlocks[0][0].getStride(COMPONENT_Y));
+  const int srcStride = refPattern.m_iStride;
+  // Rows start half a sample above the block, moved down by rowOffset rows.
+  kernels.filter(8, true, STAGE_PEL_TO_PEL)(refPattern.m_iBitDepth, refPattern.m_pOrigin + (rowOffset - 1) * srcStride,
+                                            srcStride, dst, dstStride, refPattern.m_iWidth, rows,
+                                            g_asLumaInterpTaps[phase]);
 }
 
 void TEncSearch::xInterpolateQuarterPel(const TComPattern& refPattern, const TComMotionVector& halfPelRef)
 {
-  using Filter = TComInterpolationFilter;
+  const InterpolationKernelTable& kernels = m_pcKernels->interpolation;
   const int width = refPattern.m_iWidth;
   const int height = refPattern.m_iHeight;
   const int srcStride = refPattern.m_iStride;
@@ -76,23 +91,21 @@ void TEncSearch::xInterpolateQuarterPel(const TComPattern& refPattern, const TCo
   const int hy = halfPelRef.getVer();
   const int extHeight = hy == 0 ? height + 2 * LUMA_HALF_TAPS : height + 2 * LUMA_HALF_TAPS - 1;
   const Sample* base = refPattern.m_pOrigin - LUMA_HALF_TAPS * srcStride - 1 + (hy > 0 ? srcStride : 0);
-  Sample* int0 = m_fracBlockTemps[0].getPlane(COMPONENT_Y);
   Sample* int1 = m_fracBlockTemps[1].getPlane(COMPONENT_Y);
   Sample* int2 = m_fracBlockTemps[2].getPlane(COMPONENT_Y);
   Sample* int3 = m_fracBlockTemps[3].getPlane(COMPONENT_Y);
   auto block = [this](int v, int h) { return m_fracBlocks[v][h].getPlane(COMPONENT_Y); };
+  const InterpolationPassKernel verticalPass = kernels.filter(8, true, STAGE_INTER_TO_PEL);
   auto vertical = [&](const Sample* src, int v, int h, int phase)
-  {
-    Filter::filter8VerInterToPel(bitDepth, src, intStride, block(v, h), dstStride, width, height,
-                                 g_asLumaInterpTaps[phase]);
-  };
+  { verticalPass(bitDepth, src, intStride, block(v, h), dstStride, width, height, g_asLumaInterpTaps[phase]); };
   const int row3 = (LUMA_HALF_TAPS - 1) * intStride;
   const int row4 = LUMA_HALF_TAPS * intStride;
 
-  Filter::filter8HorPelToInter(bitDepth, base + (hx >= 0 ? 1 : 0), srcStride, int1, intStride, width, extHeight,
-                               g_asLumaInterpTaps[1]);
-  Filter::filter8HorPelToInter(bitDepth, base + (hx > 0 ? 1 : 0), srcStride, int3, intStride, width, extHeight,
-                               g_asLumaInterpTaps[3]);
+  const InterpolationPassKernel horizontalPass = kernels.filter(8, false, STAGE_PEL_TO_INTER);
+  horizontalPass(bitDepth, base + (hx >= 0 ? 1 : 0), srcStride, int1, intStride, width, extHeight,
+                 g_asLumaInterpTaps[1]);
+  horizontalPass(bitDepth, base + (hx > 0 ? 1 : 0), srcStride, int3, intStride, width, extHeight,
+                 g_asLumaInterpTaps[3]);
 
   vertical(int1 + (hy == 0 ? row4 : row3), 1, 1, 1);
   vertical(int1 + row3, 3, 1, 3);
@@ -103,8 +116,8 @@ void TEncSearch::xInterpolateQuarterPel(const TComPattern& refPattern, const TCo
   }
   else
   {
-    Filter::copyStage(bitDepth, int1 + row4, intStride, block(0, 1), dstStride, width, height, false, true);
-    Filter::copyStage(bitDepth, int3 + row4, intStride, block(0, 3), dstStride, width, height, false, true);
+    kernels.copy[STAGE_INTER_TO_PEL](bitDepth, int1 + row4, intStride, block(0, 1), dstStride, width, height);
+    kernels.copy[STAGE_INTER_TO_PEL](bitDepth, int3 + row4, intStride, block(0, 3), dstStride, width, height);
   }
   if (hx != 0)
   {
@@ -114,16 +127,15 @@ void TEncSearch::xInterpolateQuarterPel(const TComPattern& refPattern, const TCo
   }
   else
   {
-    const Sample* whole = int0 + row3 + 1;
-    vertical(whole + (hy >= 0 ? intStride : 0), 1, 0, 1);
-    vertical(whole + (hy > 0 ? intStride : 0), 3, 0, 3);
+    xVerticalFromWholeSamples(refPattern, 1, hy >= 0 ? 1 : 0, height, 1);
+    xVerticalFromWholeSamples(refPattern, 3, hy > 0 ? 1 : 0, height, 3);
   }
   vertical(int3 + (hy == 0 ? row4 : row3), 1, 3, 1);
   vertical(int3 + row3, 3, 3, 3);
 }
 
 Distortion TEncSearch::xRefineFractional(const TComPattern& pattern, const TComMotionVector& baseRefMv, int iFrac,
-                                         TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard)
+                                         TComMotionVector& rcMvFrac, bool bAllowUseOfHadamard, Distortion centreCost)
 {
   const int refStride = static_cast<int>(m_fracBlocks[0][0].getStride(COMPONENT_Y));
   m_rdCost->prepareDtParamForSubpel(pattern, m_fracBlocks[0][0].getPlane(COMPONENT_Y), refStride, m_searchDistParam,
@@ -132,9 +144,14 @@ Distortion TEncSearch::xRefineFractional(const TComPattern& pattern, const TComM
   m_searchDistParam.iBitDepth = pattern.m_iBitDepth;
   const TComMotionVector* offsets = iFrac == 2 ? g_mvRefineHalfPattern : g_mvRefineQuarterPattern;
 
-  Distortion bestCost = DT_NO_EARLY_EXIT;
+  // A known centre cost is the first best, as if measured (a best cost is exact: no early exit).
+  Distortion bestCost = centreCost;
   uint32_t bestIndex = 0;
-  for (uint32_t i = 0; i < 9; i++)
+  if (centreCost != DT_NO_EARLY_EXIT)
+  {
+    m_searchDistParam.uiEarlyExitLimit = centreCost;
+  }
+  for (uint32_t i = centreCost == DT_NO_EARLY_EXIT ? 0 : 1; i < 9; i++)
   {
     const TComMotionVector test = offsets[i] + baseRefMv;
     const int horVal = test.getHor() * iFrac;

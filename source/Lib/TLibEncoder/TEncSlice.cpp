@@ -122,6 +122,7 @@ void TEncSlice::setUpSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, TC
 {
   rpcSlice = pic->getSlice(0);
   TComSlice* slice = rpcSlice;
+  forgetPictureAnalysis();
   slice->setSliceBits(0);
   slice->setPic(pic);
   slice->resetSliceState();
@@ -139,7 +140,10 @@ void TEncSlice::setUpSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, TC
   slice->setSliceType(sliceType);
 
   const GOPEntry entry = m_encCfg->getGOPEntry(gopId);
-  slice->setTemporalLayerNonReferenceFlag(pocLast != 0 && !entry.m_isReference);
+  // The GOP check lets the second field of the first frame stand where the intra picture of
+  // frames does: in the lowest sub-layer, a reference for the first group.
+  const bool secondFieldOfFirstFrame = isField && pocLast == 1;
+  slice->setTemporalLayerNonReferenceFlag(pocLast != 0 && !secondFieldOfFirstFrame && !entry.m_isReference);
   slice->setReferenced(true);
 
   const TComSPS& sps = *slice->getSPS();
@@ -234,7 +238,7 @@ void TEncSlice::setUpSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, TC
   }
 
   slice->setDepth(depth);
-  const uint32_t tLayer = sliceType == I_SLICE ? 0 : uint32_t(entry.m_temporalId);
+  const uint32_t tLayer = sliceType == I_SLICE || secondFieldOfFirstFrame ? 0 : uint32_t(entry.m_temporalId);
   pic->setTLayer(tLayer);
   slice->setTLayer(tLayer);
 

@@ -198,17 +198,17 @@ void TEncSlice::decideSlice(TComPic* pic, bool compressEntireSlice, bool fastDel
   m_cuEncoder->setFastDeltaQp(fastDeltaQp);
 
   const TComPPS& pps = *slice->getPPS();
+  const bool weighted = (slice->isInterP() && pps.getUseWP()) || (slice->isInterB() && pps.getWPBiPred());
   if (pps.getUseWP() || pps.getWPBiPred())
   {
     // Every picture keeps its statistics: later pictures weight it as a reference.
-    computeAcDcOfSlice(slice);
+    analyseSliceOfPicture(slice, weighted, m_encCfg->getWeightedPredictionMethod());
   }
-  if ((slice->isInterP() && pps.getUseWP()) || (slice->isInterB() && pps.getWPBiPred()))
+  if (weighted)
   {
     // The configuration checks refuse slices ended by a byte count with weighted prediction.
     TCOM_ASSERT(slice->getSliceMode() != FIXED_NUMBER_OF_BYTES &&
                 slice->getSliceSegmentMode() != FIXED_NUMBER_OF_BYTES);
-    estimateWpParams(slice, m_encCfg->getWeightedPredictionMethod());
     slice->prepareWeightedPrediction(slice->getSPS());
     commitWpToSlice(slice);
   }

@@ -1,11 +1,10 @@
 #include "TEncSvmModel.h"
 
+#include "TEncSvmDense.h"
+
 #include <libsvm/svm.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
@@ -13,107 +12,39 @@
 
 namespace
 {
-// A two-class RBF machine with its support vectors as dense rows (absent features 0). Its
-// decision value equals svm_predict_values' bit for bit: per vector the squared distance sums
-// the features in index order, and (x - 0)^2, (0 - y)^2 and 0^2 give exactly the terms the
-// sparse merge adds for a feature one side lacks (or nothing, adding +0 to a sum that is not -0);
-// then exp(-gamma x distance) weighted by the coefficients in vector order, minus rho.
-constexpr int SVM_LANES = 4; // support vectors evaluated side by side
-
-struct DenseSvm
+// The dense form of a loaded machine, under the identity of the model it was built from.
+struct DenseEntry
 {
-  const svm_node* const* supportVectors = nullptr; // identity of the model this was built from
+  const svm_node* const* supportVectors = nullptr;
   int vectorCount = 0;
-  int width = 0; // highest feature index
-  // Groups of SVM_LANES vectors: entry ((group x width) + k) x SVM_LANES + lane is feature k + 1 of
-  // vector group x SVM_LANES + lane (0 past the last vector).
-  std::vector<double> lanes;
-  std::vector<double> coefficients;
-  double gamma = 0;
-  double rho = 0;
-  double labels[2] = {0, 0};
+  DenseSvm dense;
 };
 
 std::mutex g_denseMutex;
-std::unordered_map<const svm_model*, DenseSvm> g_denseModels;
+std::unordered_map<const svm_model*, DenseEntry> g_denseModels;
 
-bool hasDenseForm(const svm_model* model)
+const DenseSvm* denseFormOf(const svm_model* model)
 {
-  return model->param.svm_type == C_SVC && model->param.kernel_type == RBF && model->nr_class == 2 && model->l > 0;
+  const std::lock_guard<std::mutex> lock(g_denseMutex);
+  const auto found = g_denseModels.find(model);
+  if (found != g_denseModels.end() && found->second.supportVectors == model->SV &&
+      found->second.vectorCount == model->l)
+  {
+    return &found->second.dense;
+  }
+  return nullptr;
 }
 
-DenseSvm makeDense(const svm_model* model)
+std::vector<double> denseQuery(const double* features, int count, const double (*range)[2], const bool* present)
 {
-  DenseSvm dense;
-  dense.supportVectors = model->SV;
-  dense.vectorCount = model->l;
-  for (int i = 0; i < model->l; i++)
+  std::vector<double> x(static_cast<size_t>(count), 0.0);
+  for (int k = 0; k < count; k++)
   {
-    for (const svm_node* node = model->SV[i]; node->index != -1; node++)
-    {
-      dense.width = std::max(dense.width, node->index);
-    }
+    if (present[k])
+      x[size_t(k)] = scaleSvmFeature(features[k], range[k][0], range[k][1]);
   }
-  const size_t groups = size_t(model->l + SVM_LANES - 1) / SVM_LANES;
-  dense.lanes.assign(groups * size_t(dense.width) * SVM_LANES, 0.0);
-  for (int i = 0; i < model->l; i++)
-  {
-    const size_t group = size_t(i / SVM_LANES);
-    for (const svm_node* node = model->SV[i]; node->index != -1; node++)
-    {
-      dense.lanes[(group * size_t(dense.width) + size_t(node->index - 1)) * SVM_LANES + size_t(i % SVM_LANES)] =
-          node->value;
-    }
-  }
-  dense.coefficients.assign(model->sv_coef[0], model->sv_coef[0] + model->l);
-  dense.gamma = model->param.gamma;
-  dense.rho = model->rho[0];
-  dense.labels[0] = model->label[0];
-  dense.labels[1] = model->label[1];
-  return dense;
+  return x;
 }
-
-// x holds the query's features by index 1..x.size() (absent ones 0); features no support vector
-// has come after every other term, as the merge adds them once the vector has ended. Each lane
-// sums one vector's distance term by term, exactly as the scalar loop would (no FMA: the build
-// has no contraction); the weighted kernel values are then added in vector order.
-double denseDecisionValue(const DenseSvm& dense, const std::vector<double>& x)
-{
-  using Lanes = double __attribute__((vector_size(SVM_LANES * sizeof(double))));
-  const int width = dense.width;
-  const int queryWidth = int(x.size());
-  const int shared = std::min(width, queryWidth);
-  double sum = 0;
-  for (int first = 0; first < dense.vectorCount; first += SVM_LANES)
-  {
-    const double* group = dense.lanes.data() + size_t(first) * size_t(width);
-    Lanes distance = {0, 0, 0, 0};
-    for (int k = 0; k < shared; k++)
-    {
-      Lanes row;
-      std::memcpy(&row, group + size_t(k) * SVM_LANES, sizeof(row));
-      const Lanes d = x[size_t(k)] - row;
-      distance += d * d;
-    }
-    for (int k = shared; k < width; k++)
-    {
-      Lanes row;
-      std::memcpy(&row, group + size_t(k) * SVM_LANES, sizeof(row));
-      distance += row * row;
-    }
-    for (int k = shared; k < queryWidth; k++)
-    {
-      distance += x[size_t(k)] * x[size_t(k)];
-    }
-    const int count = std::min(SVM_LANES, dense.vectorCount - first);
-    for (int lane = 0; lane < count; lane++)
-    {
-      sum += dense.coefficients[size_t(first + lane)] * std::exp(-dense.gamma * distance[lane]);
-    }
-  }
-  return sum - dense.rho;
-}
-
 } // namespace
 
 double scaleSvmFeature(double v, double lo, double hi)
@@ -172,9 +103,9 @@ svm_model* loadValidSvmModel(const std::string& fileName)
   }
   // A new model may reuse a freed one's address: its entry is replaced here.
   const std::lock_guard<std::mutex> lock(g_denseMutex);
-  if (hasDenseForm(model))
+  if (hasDenseSvmForm(model))
   {
-    g_denseModels[model] = makeDense(model);
+    g_denseModels[model] = {model->SV, model->l, makeDenseSvm(model)};
   }
   else
   {
@@ -210,27 +141,12 @@ double svmDecisionValue(const svm_model* model, const double* features, int coun
 bool svmFastDecisionValue(const svm_model* model, const double* features, int count, const double (*range)[2],
                           const bool* present, double& value, double& label)
 {
-  const DenseSvm* dense = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(g_denseMutex);
-    const auto found = g_denseModels.find(model);
-    if (found != g_denseModels.end() && found->second.supportVectors == model->SV &&
-        found->second.vectorCount == model->l)
-    {
-      dense = &found->second;
-    }
-  }
+  const DenseSvm* dense = denseFormOf(model);
   if (dense == nullptr)
   {
     return false;
   }
-  std::vector<double> x(static_cast<size_t>(count), 0.0);
-  for (int k = 0; k < count; k++)
-  {
-    if (present[k])
-      x[size_t(k)] = scaleSvmFeature(features[k], range[k][0], range[k][1]);
-  }
-  value = denseDecisionValue(*dense, x);
+  value = denseSvmDecisionValue(*dense, denseQuery(features, count, range, present).data(), count);
   label = value > 0 ? dense->labels[0] : dense->labels[1];
   return true;
 }
@@ -238,11 +154,11 @@ bool svmFastDecisionValue(const svm_model* model, const double* features, int co
 double predictSvm(const svm_model* model, const double* features, int count, const double (*range)[2],
                   const bool* present)
 {
-  double value = 0;
-  double label = 0;
-  if (svmFastDecisionValue(model, features, count, range, present, value, label))
+  if (const DenseSvm* dense = denseFormOf(model))
   {
-    return label;
+    static const DenseSvmEstimate estimate = denseSvmEstimate(effectiveCpuLevel());
+    const bool above = denseSvmVote(*dense, denseQuery(features, count, range, present).data(), count, estimate);
+    return above ? dense->labels[0] : dense->labels[1];
   }
   return svm_predict(model, scaledNodes(features, count, range, present).data());
 }

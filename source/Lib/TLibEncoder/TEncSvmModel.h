@@ -21,7 +21,7 @@ bool isValidSvmModel(const svm_model* model);
 
 // Predicted label (+1 split, -1 no split) of features[0..count-1], each scaled by its range;
 // absent features are left out of the node array. Two-class RBF machines loaded by
-// loadValidSvmModel are evaluated on dense support vectors with svm_predict's decision value.
+// loadValidSvmModel are evaluated on dense support vectors, with svm_predict's label.
 double predictSvm(const svm_model* model, const double* features, int count, const double (*range)[2],
                   const bool* present);
 

@@ -447,6 +447,61 @@ void WeightPredAnalysis::estimateWpParams(TComSlice* slice, WeightedPredictionMe
   xCopyTableInto(slice);
 }
 
+void WeightPredAnalysis::analyseSliceOfPicture(TComSlice* slice, bool estimate, WeightedPredictionMethod method)
+{
+  const TComPic* pic = slice->getPic();
+  if (m_kept.pic != pic)
+  {
+    computeAcDcOfSlice(slice);
+    m_kept = KeptAnalysis();
+    m_kept.pic = pic;
+    std::copy_n(slice->getWpAcDcParam(), MAX_NUM_COMPONENT, m_kept.acDc);
+  }
+  else
+  {
+    std::copy_n(m_kept.acDc, MAX_NUM_COMPONENT, slice->getWpAcDcParam());
+  }
+  if (!estimate)
+  {
+    return;
+  }
+  const EstimateKey key = xEstimateKeyOf(*slice, method);
+  if (m_kept.estimated && m_kept.key == key)
+  {
+    // The estimation writes every record of the references it visits and no other.
+    visitReferences(*slice,
+                    [&](int list, int ref, const TComPic&)
+                    {
+                      std::copy_n(m_kept.wp[list][ref], MAX_NUM_COMPONENT, m_wp[list][ref]);
+                      return true;
+                    });
+    xCopyTableInto(slice);
+    return;
+  }
+  estimateWpParams(slice, method);
+  m_kept.estimated = true;
+  m_kept.key = key;
+  std::copy_n(&m_wp[0][0][0], NUM_REF_PIC_LIST_01 * MAX_NUM_REF * MAX_NUM_COMPONENT, &m_kept.wp[0][0][0]);
+}
+
+WeightPredAnalysis::EstimateKey WeightPredAnalysis::xEstimateKeyOf(const TComSlice& slice,
+                                                                   WeightedPredictionMethod method)
+{
+  EstimateKey key;
+  key.sliceType = slice.getSliceType();
+  key.method = method;
+  for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+  {
+    const RefPicList refList = static_cast<RefPicList>(list);
+    key.numRefs[list] = slice.getNumRefIdx(refList);
+    for (int ref = 0; ref < key.numRefs[list]; ref++)
+    {
+      key.refs[list][ref] = slice.getRefPic(refList, ref);
+    }
+  }
+  return key;
+}
+
 void WeightPredAnalysis::commitWpToSlice(TComSlice* slice)
 {
   const uint32_t numComp = slice->getPic()->validComponentCount();

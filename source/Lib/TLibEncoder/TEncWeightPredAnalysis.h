@@ -8,6 +8,7 @@
 #include "TLibCommon/TypeDef.h"
 #include "TLibEncoder/TEncCfgTypes.h"
 
+class TComPic;
 class TComSlice;
 
 class WeightPredAnalysis
@@ -31,7 +32,35 @@ public:
   // table and copies it into the slice with both flags off.
   void commitWpToSlice(TComSlice* slice);
 
+  // computeAcDcOfSlice and, with estimate, estimateWpParams for a slice of the picture; a later
+  // slice of the same picture with the same references and method, or the same slice coded
+  // again, takes the kept results instead of measuring the picture again.
+  void analyseSliceOfPicture(TComSlice* slice, bool estimate, WeightedPredictionMethod method);
+  // Drops the kept results; called when a new picture starts.
+  void forgetPictureAnalysis() { m_kept = KeptAnalysis(); }
+
 private:
+  // What the estimation reads besides the pictures' samples and statistics, which stay fixed
+  // while a picture is coded.
+  struct EstimateKey
+  {
+    SliceType sliceType = I_SLICE;
+    WeightedPredictionMethod method = WP_PER_PICTURE_WITH_SIMPLE_DC_COMBINED_COMPONENT;
+    int numRefs[NUM_REF_PIC_LIST_01] = {};
+    const TComPic* refs[NUM_REF_PIC_LIST_01][MAX_NUM_REF] = {};
+
+    bool operator==(const EstimateKey&) const = default;
+  };
+  struct KeptAnalysis
+  {
+    const TComPic* pic = nullptr;
+    TComWpAcDcParam acDc[MAX_NUM_COMPONENT];
+    bool estimated = false;
+    EstimateKey key;
+    TComWpParam wp[NUM_REF_PIC_LIST_01][MAX_NUM_REF][MAX_NUM_COMPONENT];
+  };
+  static EstimateKey xEstimateKeyOf(const TComSlice& slice, WeightedPredictionMethod method);
+
   // False when a weight at this denominator cannot be coded.
   bool xDeriveWpFromAcDc(const TComSlice& slice, int log2Denom);
   void xSelectWpBySad(const TComSlice& slice, int log2Denom);
@@ -40,4 +69,5 @@ private:
   void xCopyTableInto(TComSlice* slice) const;
 
   TComWpParam m_wp[NUM_REF_PIC_LIST_01][MAX_NUM_REF][MAX_NUM_COMPONENT];
+  KeptAnalysis m_kept;
 };

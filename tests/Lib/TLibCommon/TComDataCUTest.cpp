@@ -44,7 +44,6 @@ TEST(TComDataCUTest, ConstructedRecordIsUnboundAndNotEvaluated)
   EXPECT_EQ(cu.getTotalDistortion(), 0u);
   EXPECT_EQ(cu.getTotalBits(), 0u);
   EXPECT_EQ(cu.getTotalBins(), 0u);
-  EXPECT_FALSE(cu.getMergeAMP());
 }
 
 TEST(TComDataCUTest, CreateLeavesEveryArrayAtItsNotDecidedValueOrZero)

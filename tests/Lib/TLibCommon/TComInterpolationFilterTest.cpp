@@ -165,6 +165,43 @@ TEST(TComInterpolationFilterTest, CopyStagesAndClipping)
   EXPECT_LT(*std::min_element(interOut, interOut + 8), -8192);
 }
 
+// The fractional search filters whole samples directly where the intermediate form holds them:
+// up to 13 bits a vertical pass over samples equals the same pass over their intermediate form,
+// and a round trip gives the samples back. From 14 bits the intermediate form wraps.
+TEST(TComInterpolationFilterTest, PassesOverSamplesEqualPassesOverTheirIntermediateFormWhereItHoldsThem)
+{
+  const InterpolationKernelTable& kernels = plainKernelTable().interpolation;
+  constexpr int W = 12, H = 6;
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    SCOPED_TRACE(bitDepth);
+    EXPECT_EQ(intermediateHoldsSamples(bitDepth), bitDepth <= 13);
+    if (!intermediateHoldsSamples(bitDepth))
+    {
+      continue;
+    }
+    Plane p(W, H, bitDepth, 7u + uint32_t(bitDepth));
+    // Samples at the extremes too.
+    p.data[size_t(Plane::MARGIN * p.stride + Plane::MARGIN)] = Sample((1 << bitDepth) - 1);
+    p.data[size_t(Plane::MARGIN * p.stride + Plane::MARGIN + 1)] = 0;
+    const int rows = H + 2 * Plane::MARGIN;
+    std::vector<Sample> inter(size_t(p.stride * rows)), back(inter.size());
+    kernels.copy[STAGE_PEL_TO_INTER](bitDepth, p.data.data(), p.stride, inter.data(), p.stride, p.stride, rows);
+    kernels.copy[STAGE_INTER_TO_PEL](bitDepth, inter.data(), p.stride, back.data(), p.stride, p.stride, rows);
+    EXPECT_EQ(back, p.data);
+    const Sample* interOrigin = inter.data() + Plane::MARGIN * p.stride + Plane::MARGIN;
+    for (int frac = 1; frac < LUMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS; frac++)
+    {
+      std::vector<Sample> direct(W * H), viaIntermediate(W * H);
+      kernels.filter(8, true, STAGE_PEL_TO_PEL)(bitDepth, p.at(0, 0), p.stride, direct.data(), W, W, H,
+                                                g_asLumaInterpTaps[frac]);
+      kernels.filter(8, true, STAGE_INTER_TO_PEL)(bitDepth, interOrigin, p.stride, viaIntermediate.data(), W, W, H,
+                                                  g_asLumaInterpTaps[frac]);
+      EXPECT_EQ(direct, viaIntermediate) << "fraction " << frac;
+    }
+  }
+}
+
 TEST(TComInterpolationFilterDeathTest, FractionOutOfRange)
 {
   Sample buf[64] = {};

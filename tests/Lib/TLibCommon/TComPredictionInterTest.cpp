@@ -504,6 +504,68 @@ TEST_F(InterPredictionTest, SingleListSelectorWeightsInPlace)
   expectStandardPrediction(cu, {list1Only});
 }
 
+TEST_F(InterPredictionTest, ComponentSubsetsPredictTheirComponentsAlone)
+{
+  struct Case
+  {
+    SliceType type;
+    bool weightedPred;
+    bool weightedBipred;
+    bool sameRef;
+    int refIdx[2];
+  };
+  const Case cases[] = {
+      {P_SLICE, false, false, false, {0, NONE}}, // default uni
+      {B_SLICE, false, false, false, {0, 0}},    // default bi
+      {B_SLICE, false, false, true, {0, 0}},     // the same motion in both lists
+      {P_SLICE, true, false, false, {0, NONE}},  // explicit uni
+      {B_SLICE, false, true, false, {0, 0}},     // explicit bi
+      {B_SLICE, false, true, false, {NONE, 0}},  // explicit uni of list 1
+  };
+  static constexpr Sample untouched = -777;
+  auto fill = [this]
+  {
+    for (uint32_t c = 0; c < m_yuv.getNumberValidComponents(); c++)
+    {
+      const ColourComponent comp = ColourComponent(c);
+      std::fill_n(m_yuv.getPlane(comp), m_yuv.getWidth(comp) * m_yuv.getHeight(comp), untouched);
+    }
+  };
+  auto isUntouched = [this](ColourComponent comp)
+  {
+    const Sample* plane = m_yuv.getPlane(comp);
+    return std::all_of(plane, plane + m_yuv.getWidth(comp) * m_yuv.getHeight(comp),
+                       [](Sample v) { return v == untouched; });
+  };
+  for (ChromaFormatIdc fmt : {CHROMA_420, CHROMA_444})
+  {
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(testing::Message() << "format " << fmt << " slice " << c.type << " WP " << c.weightedPred
+                                      << c.weightedBipred << " refs " << c.refIdx[0] << "," << c.refIdx[1]);
+      build({fmt, 10, c.weightedPred, c.weightedBipred, false});
+      setupSlice(c.type, c.sameRef);
+      m_list1Distinct = !c.sameRef;
+      setWeights(REF_PIC_LIST_0, WEIGHTS_L0);
+      setWeights(REF_PIC_LIST_1, WEIGHTS_L1);
+      const Mv mv1 = c.sameRef ? Mv(-11, 7) : Mv(6, -13);
+      const PuMotion motion{{c.refIdx[0], c.refIdx[1]}, {Mv(-11, 7), mv1}};
+      TComDataCU& cu = makeCu(5, 0, 2, SIZE_2Nx2N, {motion});
+
+      fill();
+      m_prediction.predictInter(&cu, &m_yuv, REF_PIC_LIST_BOTH, -1, lumaComponent);
+      EXPECT_TRUE(isUntouched(COMPONENT_Cb) && isUntouched(COMPONENT_Cr));
+
+      fill();
+      m_prediction.predictInter(&cu, &m_yuv, REF_PIC_LIST_BOTH, -1, chromaComponents);
+      EXPECT_TRUE(isUntouched(COMPONENT_Y));
+      m_prediction.predictInter(&cu, &m_yuv, REF_PIC_LIST_BOTH, -1, lumaComponent);
+      expectStandardPrediction(cu, {motion});
+      m_list1Distinct = true;
+    }
+  }
+}
+
 TEST(TComWeightPredictionTest, WeightParametersForUniAndBiPrediction)
 {
   PictureParams params;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -263,4 +264,118 @@ TEST(RdoqTest, LowersTheRdCostOfPlainQuantisation)
   EXPECT_LT(totalRdoq, 0.9 * totalPlain);
   EXPECT_LT(worstRatio, 1.15);
 }
+
+// The levels, adaptive-QP coefficients and level sums of many random blocks, folded into one
+// FNV-1a hash per case: any change to a single decision changes it. The hashes were recorded
+// from the straightforward implementation (every level rate computed afresh, every group of the
+// TU visited by sign hiding).
+struct GoldenCase
+{
+  const char* name;
+  uint32_t size;
+  bool intra;
+  int bitDepth;
+  bool signHiding;
+  bool adaptQp;
+  bool scalingList;
+  bool extendedPrecision; // with persistent Rice adaptation
+  uint64_t hash;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class RdoqGoldenTest : public ::testing::TestWithParam<GoldenCase>
+{
+};
+
+uint64_t foldInto(uint64_t hash, int64_t value)
+{
+  for (int b = 0; b < 8; b++)
+  {
+    hash = (hash ^ uint64_t((value >> (8 * b)) & 0xff)) * 0x100000001b3ull;
+  }
+  return hash;
+}
+
+TEST_P(RdoqGoldenTest, DecisionsMatchTheRecordedOnes)
+{
+  const GoldenCase& c = GetParam();
+  TrQuantSetup setup;
+  setup.cuSize = std::max(8u, c.size);
+  setup.bitDepth = c.bitDepth;
+  setup.intra = c.intra;
+  setup.sliceType = c.intra ? I_SLICE : B_SLICE;
+  setup.tweak = [&](TComSPS& sps, TComPPS& pps)
+  {
+    pps.setSignDataHidingEnabledFlag(c.signHiding);
+    sps.getSpsRangeExtension().setExtendedPrecisionProcessingFlag(c.extendedPrecision);
+    sps.getSpsRangeExtension().setPersistentRiceAdaptationEnabledFlag(c.extendedPrecision);
+  };
+  TrQuantFixture fx(setup);
+  if (c.scalingList)
+  {
+    TComScalingList list;
+    list.loadDefaultMatrices();
+    fx.useScalingList(list);
+  }
+  uint64_t hash = 0xcbf29ce484222325ull;
+  fx.withTu(c.size == 4,
+            [&](TComTU& tu)
+            {
+              for (int qp : {4, 22, 27, 32, 37, 45})
+              {
+                const double lambda = 0.57 * std::pow(2.0, (qp - 12) / 3.0);
+                const double lambdas[MAX_NUM_COMPONENT] = {lambda, lambda * 0.8, lambda * 0.8};
+                fx.trQuant().setComponentLambdas(lambdas);
+                for (uint32_t seed = 0; seed < 12; seed++)
+                {
+                  CoeffBitEstimates& est = *fx.trQuant().getBitEstimates();
+                  fillEstimates(est, seed + 100 * uint32_t(qp) + 7 * c.size);
+                  for (int set = 0; set < 4; set++)
+                    est.riceStatistics[set] = int32_t((seed * 5 + uint32_t(set)) % 16);
+                  for (ColourComponent comp : {COMPONENT_Y, COMPONENT_Cb})
+                  {
+                    const uint32_t side = comp == COMPONENT_Y || c.size == 4 ? c.size : c.size / 2;
+                    fx.trQuant().useComponentLambda(comp);
+                    fx.trQuant().configure(32, true, true, false, true, false, c.adaptQp);
+                    std::vector<Sample> residual = naturalResidual(side, seed * 13 + uint32_t(qp));
+                    for (Sample& r : residual)
+                      r = Sample(r * (1 << (c.bitDepth - 8)) * (seed % 3 == 2 ? 6 : 1));
+                    std::vector<Coefficient> levels(side * side);
+                    std::vector<Coefficient> arl(side * side);
+                    uint32_t absSum = 0;
+                    const QuantParams quant(qp, false, c.bitDepth - 8, 0, CHROMA_420);
+                    fx.trQuant().forwardTransformAndQuantise(tu, comp, residual.data(), side, levels.data(), arl.data(),
+                                                             absSum, quant);
+                    for (size_t k = 0; k < levels.size(); k++)
+                    {
+                      hash = foldInto(hash, levels[k]);
+                      hash = foldInto(hash, arl[k]);
+                    }
+                    hash = foldInto(hash, absSum);
+                  }
+                }
+              }
+            });
+  EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RdoqGoldenTest,
+    ::testing::Values(
+        GoldenCase{"Intra4x4", 4, true, 8, false, false, false, false, 0x4ced2f2c365ff755ull},
+        GoldenCase{"Intra8x8SignHiding", 8, true, 8, true, false, false, false, 0x1f42d7410d585e6ull},
+        GoldenCase{"Intra16x16SignHidingAdaptiveQp", 16, true, 8, true, true, false, false, 0x8d5dc85df07e6b4cull},
+        GoldenCase{"Intra32x32SignHiding", 32, true, 8, true, false, false, false, 0xd93ba3335afb881dull},
+        GoldenCase{"Inter16x16", 16, false, 8, false, false, false, false, 0xeb4b24016c1d1043ull},
+        GoldenCase{"Inter32x32SignHidingAdaptiveQp", 32, false, 8, true, true, false, false, 0x2c28378fb9d5c57ull},
+        GoldenCase{"Intra8x8TenBitScalingList", 8, true, 10, true, false, true, false, 0x3589420f0fa4aa30ull},
+        GoldenCase{"Inter32x32TenBitScalingList", 32, false, 10, true, false, true, false, 0x58c0006c20c3b92aull},
+        GoldenCase{"Intra16x16TenBitExtendedPrecision", 16, true, 10, true, false, false, true, 0x1dacaadfcbc07527ull},
+        GoldenCase{"Inter8x8ExtendedPrecisionAdaptiveQp", 8, false, 8, false, true, false, true, 0x9197b8414315d570ull},
+        GoldenCase{"Inter16x16ScalingListAdaptiveQp", 16, false, 8, true, true, true, false, 0xc61db9b4e2fb5971ull}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "support/PictureFixture.h"
 #include "SearchCoderStates.h"
+#include "TEncSearchTestPeer.h"
 
 #include "TLibCommon/ContextModel.h"
 #include "TLibCommon/TComBitStream.h"
@@ -176,7 +177,7 @@ public:
     TComMotionVector mv;
     uint32_t b = 0;
     Distortion c = 0;
-    m_search.xEstimateMotion(&m_cu, &m_org, 0, REF_PIC_LIST_0, predictor, 0, mv, b, c, false);
+    TEncSearchTestPeer(m_search).xEstimateMotion(&m_cu, &m_org, 0, REF_PIC_LIST_0, predictor, 0, mv, b, c, false);
     if (bits != nullptr)
     {
       *bits = b;

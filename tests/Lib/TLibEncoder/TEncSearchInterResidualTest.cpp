@@ -1,5 +1,6 @@
 // Inter residual RD: the skip path's bits and cost, a residual that quantises to nothing, and
-// that what the search leaves in the CU is what the CU writer codes and a decoder rebuilds.
+// that what the search leaves in the CU is what the CU writer codes and what the inverse
+// transform of its coefficients rebuilds.
 #include "InterSearchRig.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(TEncSearchInterResidualTest, ResidualThatQuantisesToNothingCodesNoCoefficie
   }
 }
 
-TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndADecoderRebuilds)
+TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndItsInverseTransformRebuilds)
 {
   struct Case
   {
@@ -149,19 +150,19 @@ TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndADecoderRe
     ASSERT_TRUE(rig.cu().hasRootCbf(0) || c.qp == 37) << c.qp;
     EXPECT_FALSE(rig.cu().getSkipFlag(0));
 
-    // The decoder's view: the residual from the coefficients the CU carries.
-    TComYuv decoded;
-    decoded.create(16, 16, CHROMA_420);
-    decoded.clear();
+    // The residual the coefficients the CU carries give through the encoder's own inverse transform.
+    TComYuv inverse;
+    inverse.create(16, 16, CHROMA_420);
+    inverse.clear();
     for (uint32_t comp = 0; comp < 3; comp++)
     {
       TComTUIterator root(&rig.cu(), 0);
-      rig.trQuant().inverseTransformTree(ColourComponent(comp), decoded, root);
+      rig.trQuant().inverseTransformTree(ColourComponent(comp), inverse, root);
     }
     TComYuv rebuilt;
     rebuilt.create(16, 16, CHROMA_420);
     const int bitDepths[NUM_CHANNEL_TYPES] = {8, 8};
-    rebuilt.addResidualClipped(&rig.pred(), &decoded, 16, bitDepths);
+    rebuilt.addResidualClipped(&rig.pred(), &inverse, 16, bitDepths);
     EXPECT_EQ(sse(rebuilt, rig.reco()), 0u) << c.qp;
     if (c.bypass)
     {
@@ -170,7 +171,7 @@ TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndADecoderRe
     EXPECT_EQ(rig.cu().getTotalDistortion(), sse(rig.reco(), rig.org()));
     const uint32_t bits = writtenCuBits(rig);
     EXPECT_EQ(rig.cu().getTotalBits(), bits) << c.qp;
-    decoded.destroy();
+    inverse.destroy();
     rebuilt.destroy();
   }
 }
@@ -223,20 +224,20 @@ TEST(TEncSearchInterResidualTest, TransformSkipTakesIsolatedPeaksAndCodesWhatItC
   }
   EXPECT_GT(transformSkipped, 0u);
   EXPECT_EQ(rig.cu().getTotalBits(), writtenCuBits(rig));
-  TComYuv decoded;
-  decoded.create(16, 16, CHROMA_420);
-  decoded.clear();
+  TComYuv inverse;
+  inverse.create(16, 16, CHROMA_420);
+  inverse.clear();
   TComTUIterator root(&rig.cu(), 0);
-  rig.trQuant().inverseTransformTree(COMPONENT_Y, decoded, root);
+  rig.trQuant().inverseTransformTree(COMPONENT_Y, inverse, root);
   for (uint32_t y = 0; y < 16; y++)
   {
     for (uint32_t x = 0; x < 16; x++)
     {
       const int rebuilt = std::min(255, std::max(0, rig.pred().getSampleAddr(COMPONENT_Y, x, y)[0] +
-                                                        decoded.getSampleAddr(COMPONENT_Y, x, y)[0]));
+                                                        inverse.getSampleAddr(COMPONENT_Y, x, y)[0]));
       EXPECT_EQ(rebuilt, rig.reco().getSampleAddr(COMPONENT_Y, x, y)[0]);
     }
   }
-  decoded.destroy();
+  inverse.destroy();
 }
 } // namespace

@@ -150,7 +150,7 @@ TEST(TEncSearchInterRoundTripTest, CodedInterCuParsesBackIntoItsMotionTreeAndCoe
             std::min(255, std::max(0, s + (x < 8 ? int(x + y) - 12 : noise(COMPONENT_Y, int(x), int(y)) / 16 - 8))));
       }
     }
-    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
     rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
                                      false);
     TComDataCU& cu = rig.cu();

@@ -1,6 +1,7 @@
 // Inter prediction search of P slices: the motion data it leaves in the CU for 2Nx2N and
 // two-PU shapes, the prediction it builds, the merge-only path and the block-bit table.
 #include "InterSearchRig.h"
+#include "TEncSearchTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(TEncSearchInterTest, WholeCuTakesTheShiftAndPredictsIt)
     InterSearchRig rig(setup, noise);
     const TComMotionVector truth(-10, 7);
     rig.sourceFromMotion(truth);
-    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
     expectAmvpMotion(rig.cu(), 0, truth);
     EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u);
   }
@@ -69,7 +70,7 @@ TEST(TEncSearchInterTest, TwoPusFindTheirOwnMotion)
   bottomSource.destroy();
 
   rig.resetCu(SIZE_2NxN);
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), top);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(bottomPart), bottom);
   EXPECT_EQ(lumaSse(rig.pred(), rig.org()), 0u);
@@ -80,7 +81,7 @@ TEST(TEncSearchInterTest, MergeOnlyDecidesWideTwoPuCusByMerge)
   InterSearchRig rig(InterSetup(), noise);
   rig.sourceFromMotion(TComMotionVector(4, 4));
   rig.resetCu(SIZE_Nx2N);
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), true);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), true);
   for (uint32_t part : {0u, rig.cu().getNumPartitions() / 4})
   {
     EXPECT_TRUE(rig.cu().getMergeFlag(part));
@@ -89,25 +90,60 @@ TEST(TEncSearchInterTest, MergeOnlyDecidesWideTwoPuCusByMerge)
   }
 }
 
+// The search keeps the prediction of the motion-search choice or of the best merge candidate;
+// every component must equal motion compensation of the motion it leaves in the CU.
+TEST(TEncSearchInterTest, PredictionOfEveryShapeIsTheCompensationOfTheMotionItChose)
+{
+  struct ShapeCase
+  {
+    PartitionSize shape;
+    bool useMerge;
+  };
+  for (const ShapeCase& c : {ShapeCase{SIZE_2NxN, false}, ShapeCase{SIZE_Nx2N, true}, ShapeCase{SIZE_2NxnU, false},
+                             ShapeCase{SIZE_nRx2N, true}, ShapeCase{SIZE_2Nx2N, false}})
+  {
+    InterSearchRig rig(InterSetup(), noise);
+    rig.sourceFromMotion(TComMotionVector(5, -3));
+    rig.resetCu(c.shape);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), c.useMerge);
+    TComYuv expected;
+    expected.create(rig.pred().getWidth(COMPONENT_Y), rig.pred().getHeight(COMPONENT_Y), CHROMA_420);
+    rig.search().predictInter(&rig.cu(), &expected, REF_PIC_LIST_BOTH, -1);
+    for (uint32_t comp = 0; comp < expected.getNumberValidComponents(); comp++)
+    {
+      const ColourComponent id = ColourComponent(comp);
+      for (uint32_t y = 0; y < expected.getHeight(id); y++)
+      {
+        for (uint32_t x = 0; x < expected.getWidth(id); x++)
+        {
+          ASSERT_EQ(rig.pred().getSampleAddr(id, x, y)[0], expected.getSampleAddr(id, x, y)[0])
+              << "shape " << c.shape << " component " << comp << " at " << x << "," << y;
+        }
+      }
+    }
+    expected.destroy();
+  }
+}
+
 TEST(TEncSearchInterTest, BlockBitsFollowTheShapeAndTheSliceType)
 {
   uint32_t bits[3] = {};
-  TEncSearch::xPuOverheadBits(SIZE_2Nx2N, true, 0, 0, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_2Nx2N, true, 0, 0, bits);
   EXPECT_EQ(bits[0], 1u);
   EXPECT_EQ(bits[1], 3u);
   EXPECT_EQ(bits[2], 5u);
-  TEncSearch::xPuOverheadBits(SIZE_2NxnU, true, 1, 0, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_2NxnU, true, 1, 0, bits);
   EXPECT_EQ(bits[0], 3u);
   EXPECT_EQ(bits[1], 0u);
-  TEncSearch::xPuOverheadBits(SIZE_NxN, false, 2, 0, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_NxN, false, 2, 0, bits);
   EXPECT_EQ(bits[0], 3u);
-  TEncSearch::xPuOverheadBits(SIZE_2NxN, false, 1, 1, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_2NxN, false, 1, 1, bits);
   EXPECT_EQ(bits[0], 7u);
   EXPECT_EQ(bits[1], 5u);
   EXPECT_EQ(bits[2], 7u);
-  TEncSearch::xPuOverheadBits(SIZE_nRx2N, false, 0, 0, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_nRx2N, false, 0, 0, bits);
   EXPECT_EQ(bits[1], 2u);
-  TEncSearch::xPuOverheadBits(SIZE_nLx2N, false, 1, 2, bits);
+  TEncSearchTestPeer::xPuOverheadBits(SIZE_nLx2N, false, 1, 2, bits);
   EXPECT_EQ(bits[0], 6u);
 }
 
@@ -147,7 +183,7 @@ TEST(TEncSearchInterTest, BSlicesRefineBothListsOfAnAveragedSource)
     const TComMotionVector mv0(6, -3);
     const TComMotionVector mv1(-9, 5);
     biSource(rig, mv0, mv1);
-    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+    rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
     EXPECT_EQ(rig.cu().getInterDir(0), 3) << fen;
     EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0) << fen;
     EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), mv1) << fen;
@@ -168,7 +204,7 @@ TEST(TEncSearchInterTest, BSlicesTakeList1AloneWhenOnlyItPredicts)
   rig.cu().getCUMvField(REF_PIC_LIST_0).setRefIdxForPu(-1, SIZE_2Nx2N, 0, 0);
   rig.search().predictInter(&rig.cu(), &rig.org(), REF_PIC_LIST_BOTH, -1);
   rig.resetCu(SIZE_2Nx2N);
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
   EXPECT_EQ(rig.cu().getInterDir(0), 2);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMv(0), truth);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getRefIdx(0), -1);
@@ -183,7 +219,7 @@ TEST(TEncSearchInterTest, ZeroMvdList1KeepsItsPredictorAndRefinesList0)
   // Without coded neighbours the list-1 predictors are zero vectors.
   const TComMotionVector mv0(5, 8);
   biSource(rig, mv0, TComMotionVector());
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
   ASSERT_EQ(rig.cu().getInterDir(0), 3);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_0).getMv(0), mv0);
   EXPECT_EQ(rig.cu().getCUMvField(REF_PIC_LIST_1).getMvd(0), TComMotionVector());
@@ -200,10 +236,10 @@ TEST(TEncSearchInterTest, EightByFourPusAreNeverBiPredicted)
   setup.sliceType = B_SLICE;
   InterSearchRig rig(setup, noise, otherNoise);
   biSource(rig, TComMotionVector(4, -4), TComMotionVector(-8, 4));
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
   EXPECT_EQ(rig.cu().getInterDir(0), 3); // the 8x8 PU may be
   rig.resetCu(SIZE_2NxN);
-  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.reco(), false);
+  rig.search().searchInterPrediction(&rig.cu(), &rig.org(), &rig.pred(), false);
   for (uint32_t part : {0u, rig.cu().getNumPartitions() / 2})
   {
     EXPECT_NE(rig.cu().getInterDir(part), 3);
@@ -215,7 +251,7 @@ TEST(TEncSearchInterTest, EightByFourPusAreNeverBiPredicted)
   candidates.mvFields[1].setMvAndRef(TComMotionVector(4, 4), 0);
   candidates.interDirs[1] = 2;
   candidates.mvFields[3].setMvAndRef(TComMotionVector(8, 0), 0);
-  TEncSearch::xLimitBiPredMerge(&rig.cu(), 1, candidates);
+  TEncSearchTestPeer::xLimitBiPredMerge(&rig.cu(), 1, candidates);
   EXPECT_EQ(candidates.interDirs[0], 1);
   EXPECT_EQ(candidates.mvFields[1].getRefIdx(), -1);
   EXPECT_EQ(candidates.mvFields[1].getMv(), TComMotionVector());
@@ -263,8 +299,8 @@ TEST(TEncSearchInterTest, PusOfSmallCusShareTheWholeCuMergeListInAParallelMergeR
     TComMvAndRef motion[2];
     uint32_t index = 0;
     Distortion cost = 0;
-    rig.search().xEstimateMerge(&cu, &rig.org(), 0, interDir, motion, index, cost, candidates);
-    rig.search().xEstimateMerge(&cu, &rig.org(), 1, interDir, motion, index, cost, candidates);
+    TEncSearchTestPeer(rig.search()).xEstimateMerge(&cu, &rig.org(), 0, interDir, motion, index, cost, candidates);
+    TEncSearchTestPeer(rig.search()).xEstimateMerge(&cu, &rig.org(), 1, interDir, motion, index, cost, candidates);
     EXPECT_EQ(cu.getPartitionSize(0), SIZE_2NxN);
     if (level == 0)
     {

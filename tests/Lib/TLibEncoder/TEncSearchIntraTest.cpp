@@ -1,6 +1,7 @@
 // The intra searches: chosen modes and trees on hand-made blocks, reconstructions equal to a
 // decoder's from the stored decisions, and bit estimates equal to what the CU writer writes.
 #include "SearchTestRig.h"
+#include "TEncSearchTestPeer.h"
 
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComQuantParams.h"
@@ -227,21 +228,21 @@ uint32_t searchWriterBits(SearchRig& rig)
   const uint32_t quarter = cu.getNumPartitions() / 4;
   for (uint32_t pu = 0; pu < (nxn ? 4u : 1u); pu++)
   {
-    search.xWriteIntraHeader(&cu, nxn ? 1 : 0, pu * quarter, true, false);
+    TEncSearchTestPeer(search).xWriteIntraHeader(&cu, nxn ? 1 : 0, pu * quarter, true, false);
   }
   if (cu.getChromaFormat() != CHROMA_400)
   {
     const bool fourChroma = nxn && cu.getChromaFormat() == CHROMA_444;
     for (uint32_t pu = 0; pu < (fourChroma ? 4u : 1u); pu++)
     {
-      search.xWriteIntraHeader(&cu, fourChroma ? 1 : 0, pu * quarter, false, true);
+      TEncSearchTestPeer(search).xWriteIntraHeader(&cu, fourChroma ? 1 : 0, pu * quarter, false, true);
     }
   }
   TComTUIterator root(&cu, 0);
-  search.xWriteTransformFlags(root, true, true);
+  TEncSearchTestPeer(search).xWriteTransformFlags(root, true, true);
   for (uint32_t c = 0; c < validComponentCount(cu.getChromaFormat()); c++)
   {
-    search.xWriteCoefficients(root, ColourComponent(c), true);
+    TEncSearchTestPeer(search).xWriteCoefficients(root, ColourComponent(c), true);
   }
   return rig.goOn().getWrittenBitCount();
 }
@@ -486,7 +487,7 @@ TEST(TEncSearchIntraTest, PlanarEstimateCodesTheWholeTuAndReportsItsCost)
 
   // The cost's rate is the CU's bits as the writer codes them.
   TComTUIterator root(&rig.cu(), 0);
-  rig.search().xStoreIntraLumaResult(&rig.reco(), root);
+  TEncSearchTestPeer(rig.search()).xStoreIntraLumaResult(&rig.reco(), root);
   const double bits = (cost - g_planarLumaDistortion) / rig.lambda();
   EXPECT_NEAR(bits, double(countingWriterBits(rig)), 1e-6);
   IntraReconstructor(rig).run();
@@ -572,7 +573,7 @@ TEST(TEncSearchIntraTest, SortedInsertionKeepsTheEarlierOfEqualCosts)
   const Step steps[] = {{0, 50.0, 1}, {1, 30.0, 1}, {2, 50.0, 1}, {3, 50.0, 0}, {4, 10.0, 1}, {5, 60.0, 0}};
   for (const Step& s : steps)
   {
-    EXPECT_EQ(TEncSearch::xInsertSortedCandidate(s.mode, s.cost, 3, modes, costs), s.inserted) << s.mode;
+    EXPECT_EQ(TEncSearchTestPeer::xInsertSortedCandidate(s.mode, s.cost, 3, modes, costs), s.inserted) << s.mode;
   }
   EXPECT_EQ(modes[0], 4u);
   EXPECT_EQ(modes[1], 1u);
@@ -602,13 +603,15 @@ TEST(TEncSearchIntraTest, CrossComponentWeightQuantisesTheLeastSquaresRatio)
       chroma[i] = Sample(std::lround(luma[i] * c.ratio));
     }
     TComTUIterator root(&rig.cu(), 0);
-    EXPECT_EQ(rig.search().xCrossComponentAlpha(root, COMPONENT_Cb, luma, chroma, 2, 2, 2, 2), c.alpha) << c.ratio;
+    EXPECT_EQ(TEncSearchTestPeer(rig.search()).xCrossComponentAlpha(root, COMPONENT_Cb, luma, chroma, 2, 2, 2, 2),
+              c.alpha)
+        << c.ratio;
     EXPECT_EQ(rig.cu().getCrossComponentPredictionAlpha(rig.cu().getNumPartitions() - 1, COMPONENT_Cb), c.alpha);
   }
   const Sample zeros[4] = {};
   const Sample chroma[4] = {5, 6, 7, 8};
   TComTUIterator root(&rig.cu(), 0);
-  EXPECT_EQ(rig.search().xCrossComponentAlpha(root, COMPONENT_Cr, zeros, chroma, 2, 2, 2, 2), 0);
+  EXPECT_EQ(TEncSearchTestPeer(rig.search()).xCrossComponentAlpha(root, COMPONENT_Cr, zeros, chroma, 2, 2, 2, 2), 0);
 }
 
 TEST(TEncSearchIntraTest, MvpIndexBitsAndTheInitialisationGuard)
@@ -705,6 +708,49 @@ TEST(TEncSearchIntraTest, BypassCusReconstructTheSourceExactly)
   }
 }
 
+// Stripes with a ripple across them: the search takes the stripes' direction, whose residual
+// the implicit DPCM differences along that direction.
+int rippledVerticalStripes(ColourComponent c, int x, int y)
+{
+  return verticalStripes(c, x, y) + (y * 5 + x) % 7;
+}
+
+int rippledHorizontalStripes(ColourComponent c, int x, int y)
+{
+  return horizontalStripes(c, x, y) + (x * 5 + y) % 7;
+}
+
+TEST(TEncSearchIntraTest, BypassCusWithImplicitDpcmCodeTheResidualOfTheTruePrediction)
+{
+  struct Case
+  {
+    SampleSource source;
+    uint32_t mode;
+    PartitionSize partSize;
+    ChromaFormatIdc format;
+  };
+  const Case cases[] = {{rippledVerticalStripes, INTRA_VER_IDX, SIZE_2Nx2N, CHROMA_420},
+                        {rippledHorizontalStripes, INTRA_HOR_IDX, SIZE_2Nx2N, CHROMA_420},
+                        {rippledVerticalStripes, INTRA_VER_IDX, SIZE_NxN, CHROMA_444},
+                        {rippledHorizontalStripes, INTRA_HOR_IDX, SIZE_2Nx2N, CHROMA_422}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", format " + std::to_string(int(c.format)));
+    SearchSetup setup;
+    setup.chromaFormat = c.format;
+    setup.ctuSize = 8;
+    setup.totalDepth = 1;
+    setup.lossless = true;
+    setup.implicitRdpcm = true;
+    SearchRig rig(setup, c.source);
+    rig.searchIntra(c.partSize);
+    ASSERT_EQ(rig.cu().getIntraDir(CHANNEL_LUMA, 0), c.mode);
+    EXPECT_EQ(rig.cu().getTotalDistortion(), 0u);
+    IntraReconstructor(rig).run();
+    EXPECT_EQ(countReconstructionMismatches(rig), 0) << "a decoder's reconstruction differs from the search's";
+  }
+}
+
 TEST(TEncSearchIntraTest, ChosenLumaModeCostsNoMoreThanTheMostProbableModesAndTheFirstPassBest)
 {
   // A 32x32 CU keeps three first-pass candidates: a most probable mode can fall outside them.
@@ -730,8 +776,8 @@ TEST(TEncSearchIntraTest, ChosenLumaModeCostsNoMoreThanTheMostProbableModesAndTh
       TComTUIterator pu(root, false, TU_NO_SPLIT);
       uint32_t distortion = 0;
       double cost = 0.0;
-      rig.search().xIntraLumaTreeRD(&rig.org(), &rig.pred(), &rig.resi(), rig.resiLuma(), distortion, checkFirst, cost,
-                                    pu);
+      TEncSearchTestPeer(rig.search())
+          .xIntraLumaTreeRD(&rig.org(), &rig.pred(), &rig.resi(), rig.resiLuma(), distortion, checkFirst, cost, pu);
       return cost;
     };
     // The first-pass favourite, measured independently: Hadamard cost plus weighted mode bits.
@@ -748,7 +794,7 @@ TEST(TEncSearchIntraTest, ChosenLumaModeCostsNoMoreThanTheMostProbableModesAndTh
       prediction.predictIntra(COMPONENT_Y, mode, nullptr, 0, pred.data(), 32, root, filter, false);
       const double cost =
           TComRdCost::hadamardCostOfBlock(8, rig.org().getPlane(COMPONENT_Y), 32, pred.data(), 32, 32, 32) +
-          rig.search().xIntraModeBits(&cu, mode, 0, 0) * std::sqrt(rig.lambda());
+          TEncSearchTestPeer(rig.search()).xIntraModeBits(&cu, mode, 0, 0) * std::sqrt(rig.lambda());
       if (cost < bestFirstPass)
       {
         bestFirstPass = cost;

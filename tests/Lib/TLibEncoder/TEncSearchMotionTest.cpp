@@ -1,6 +1,7 @@
 // Motion search on synthetic pictures: known whole-, half- and quarter-sample shifts are
 // found, the window of range 0, the tie order and the exhaustive minimum of the full search.
 #include "InterSearchRig.h"
+#include "TEncSearchTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST(TEncSearchMotionTest, BitsAndCostAddTheVectorToTheOverhead)
   uint32_t bits = 3;
   Distortion cost = 0;
   TComMotionVector mv;
-  rig.search().xEstimateMotion(&rig.cu(), &rig.org(), 0, REF_PIC_LIST_0, TComMotionVector(), 0, mv, bits, cost, false);
+  TEncSearchTestPeer(rig.search())
+      .xEstimateMotion(&rig.cu(), &rig.org(), 0, REF_PIC_LIST_0, TComMotionVector(), 0, mv, bits, cost, false);
   ASSERT_EQ(mv, truth);
   rig.rdCost().setMvPredictorForCost(TComMotionVector());
   rig.rdCost().setMvCostShift(0);
@@ -104,12 +106,12 @@ TEST(TEncSearchMotionTest, WindowIsTheClippedPredictorPlusTheRangeInWholeSamples
   InterSearchRig rig(InterSetup(), noise);
   TComMotionVector lt;
   TComMotionVector rb;
-  rig.search().xComputeSearchWindow(&rig.cu(), TComMotionVector(6, -10), 3, lt, rb);
+  TEncSearchTestPeer(rig.search()).xComputeSearchWindow(&rig.cu(), TComMotionVector(6, -10), 3, lt, rb);
   EXPECT_EQ(lt, TComMotionVector((6 - 12 + 2) >> 2, (-10 - 12 + 2) >> 2));
   EXPECT_EQ(rb, TComMotionVector((6 + 12 + 2) >> 2, (-10 + 12 + 2) >> 2));
   // Far outside the picture the window collapses onto the clip bound: the CU at (16, 16) of a
   // 64x64 picture with 16x16 CTUs reaches at most 64 + 8 - 16 - 1 = 55 samples to the right.
-  rig.search().xComputeSearchWindow(&rig.cu(), TComMotionVector(4000, 0), 2, lt, rb);
+  TEncSearchTestPeer(rig.search()).xComputeSearchWindow(&rig.cu(), TComMotionVector(4000, 0), 2, lt, rb);
   EXPECT_EQ(rb.getHor(), 55);
   EXPECT_EQ(lt.getHor(), 53);
 }
@@ -128,20 +130,22 @@ TEST(TEncSearchMotionTest, EqualCostsKeepTheFirstPositionReached)
   rig.rdCost().setMvCostShift(2);
   TComMotionVector mv;
   Distortion sad = 1;
-  rig.search().xFullSearch(pattern, refY, ref->getStride(COMPONENT_Y), TComMotionVector(-3, -2), TComMotionVector(4, 5),
-                           mv, sad);
+  TEncSearchTestPeer(rig.search())
+      .xFullSearch(pattern, refY, ref->getStride(COMPONENT_Y), TComMotionVector(-3, -2), TComMotionVector(4, 5), mv,
+                   sad);
   EXPECT_EQ(mv, TComMotionVector(-3, -2)); // the raster scan's first position
   EXPECT_EQ(sad, 0u);
 
   MotionSearchState state;
   state.refOrigin = refY;
   state.refStride = ref->getStride(COMPONENT_Y);
-  rig.search().xCheckSearchPoint(pattern, state, 2, 1, 4, 1);
-  rig.search().xCheckSearchPoint(pattern, state, -1, 0, 5, 1);
+  TEncSearchTestPeer(rig.search()).xCheckSearchPoint(pattern, state, 2, 1, 4, 1);
+  TEncSearchTestPeer(rig.search()).xCheckSearchPoint(pattern, state, -1, 0, 5, 1);
   EXPECT_EQ(state.bestX, 2);
   EXPECT_EQ(state.bestY, 1);
   EXPECT_EQ(state.bestPointNumber, 4);
-  rig.search().xDiamondRing(pattern, state, TComMotionVector(-8, -8), TComMotionVector(8, 8), 0, 0, 4, false);
+  TEncSearchTestPeer(rig.search())
+      .xDiamondRing(pattern, state, TComMotionVector(-8, -8), TComMotionVector(8, 8), 0, 0, 4, false);
   EXPECT_EQ(state.bestX, 2);
   EXPECT_EQ(state.roundsSinceBest, 1u);
 
@@ -149,8 +153,9 @@ TEST(TEncSearchMotionTest, EqualCostsKeepTheFirstPositionReached)
   TComMotionVector half;
   TComMotionVector quarter;
   Distortion cost = 0;
-  rig.search().xFractionalSearch(false, pattern, refY, ref->getStride(COMPONENT_Y), TComMotionVector(1, 1), half,
-                                 quarter, cost);
+  TEncSearchTestPeer(rig.search())
+      .xFractionalSearch(false, pattern, refY, ref->getStride(COMPONENT_Y), TComMotionVector(1, 1), half, quarter,
+                         cost);
   EXPECT_EQ(half, TComMotionVector());
   EXPECT_EQ(quarter, TComMotionVector());
 }
@@ -188,10 +193,10 @@ TEST(TEncSearchMotionTest, FullSearchIsTheExhaustiveMinimum)
       rig.rdCost().setMvCostShift(2);
       TComMotionVector lt;
       TComMotionVector rb;
-      rig.search().xComputeSearchWindow(&rig.cu(), predictor, 9, lt, rb);
+      TEncSearchTestPeer(rig.search()).xComputeSearchWindow(&rig.cu(), predictor, 9, lt, rb);
       TComMotionVector mv;
       Distortion sad = 0;
-      rig.search().xFullSearch(pattern, refY, stride, lt, rb, mv, sad);
+      TEncSearchTestPeer(rig.search()).xFullSearch(pattern, refY, stride, lt, rb, mv, sad);
 
       Distortion best = DT_NO_EARLY_EXIT;
       int bestX = 0;

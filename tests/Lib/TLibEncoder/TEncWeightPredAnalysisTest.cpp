@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -272,6 +273,71 @@ TEST(WeightPredAnalysisTest, FourReferencesUseDenominatorSevenAndEveryReferenceI
     EXPECT_EQ(wp[COMPONENT_Y].uiLog2WeightDenom, 7u) << r;
     EXPECT_NEAR(wp[COMPONENT_Y].iWeight, r == 2 ? 0.6 * 128 : 0.75 * 128, 2.0) << r;
   }
+}
+
+// The coded fields of every record of the slice's list-0 references.
+std::vector<int> codedTable(const TComSlice& slice, uint32_t numComponents)
+{
+  std::vector<int> fields;
+  for (int r = 0; r < slice.getNumRefIdx(REF_PIC_LIST_0); r++)
+  {
+    const TComWpParam* wp = slice.getWpScaling(REF_PIC_LIST_0, r);
+    for (uint32_t c = 0; c < numComponents; c++)
+    {
+      fields.insert(fields.end(),
+                    {int(wp[c].bPresentFlag), int(wp[c].uiLog2WeightDenom), wp[c].iWeight, wp[c].iOffset});
+    }
+  }
+  return fields;
+}
+
+// The picture stays fixed while its slices are coded: later slices of it take the kept analysis
+// until the next picture starts, even though the samples were changed here behind its back.
+TEST(WeightPredAnalysisTest, SlicesOfOnePictureShareItsAnalysisUntilTheNextPictureStarts)
+{
+  AnalysisRig rig({}, 2);
+  WeightPredAnalysis& analysis = rig.analysis();
+  rig.paint(DARKER);
+  analysis.analyseSliceOfPicture(&rig.slice(), true, HISTOGRAM);
+  const std::vector<int> darkerTable = codedTable(rig.slice(), rig.numComponents());
+  const TComWpAcDcParam darkerLuma = rig.slice().getWpAcDcParam()[COMPONENT_Y];
+  ASSERT_TRUE(rig.slice().getWpScaling(REF_PIC_LIST_0, 0)[COMPONENT_Y].bPresentFlag);
+  EXPECT_NEAR(rig.slice().getWpScaling(REF_PIC_LIST_0, 0)[COMPONENT_Y].iWeight, DARKER.gain * 64, 1.0);
+
+  rig.paint(BRIGHTER);
+  analysis.analyseSliceOfPicture(&rig.slice(), true, HISTOGRAM);
+  EXPECT_EQ(codedTable(rig.slice(), rig.numComponents()), darkerTable);
+  EXPECT_EQ(rig.slice().getWpAcDcParam()[COMPONENT_Y].iAC, darkerLuma.iAC);
+  EXPECT_EQ(rig.slice().getWpAcDcParam()[COMPONENT_Y].iDC, darkerLuma.iDC);
+
+  analysis.forgetPictureAnalysis();
+  analysis.analyseSliceOfPicture(&rig.slice(), true, HISTOGRAM);
+  EXPECT_NE(rig.slice().getWpAcDcParam()[COMPONENT_Y].iDC, darkerLuma.iDC);
+  EXPECT_NEAR(rig.slice().getWpScaling(REF_PIC_LIST_0, 1)[COMPONENT_Y].iWeight, BRIGHTER.gain * 64, 1.0);
+}
+
+// The kept table serves only the references and method it was estimated for; the picture's
+// statistics stay kept whatever the method.
+TEST(WeightPredAnalysisTest, AnotherMethodOrReferenceCountIsEstimatedAfresh)
+{
+  AnalysisRig rig({}, 2);
+  WeightPredAnalysis& analysis = rig.analysis();
+  rig.paint(DARKER);
+  analysis.analyseSliceOfPicture(&rig.slice(), true, HISTOGRAM);
+  ASSERT_TRUE(rig.slice().getWpScaling(REF_PIC_LIST_0, 0)[COMPONENT_Y].bPresentFlag);
+
+  // The weights derived from the kept statistics miss the brighter samples the SAD now sees.
+  rig.paint(BRIGHTER);
+  analysis.analyseSliceOfPicture(&rig.slice(), true, AC_DC_SAD);
+  EXPECT_FALSE(rig.slice().getWpScaling(REF_PIC_LIST_0, 0)[COMPONENT_Y].bPresentFlag);
+  const std::vector<int> twoRefs = codedTable(rig.slice(), rig.numComponents());
+
+  rig.slice().setNumRefIdx(REF_PIC_LIST_0, 1);
+  analysis.analyseSliceOfPicture(&rig.slice(), true, AC_DC_SAD);
+  const std::vector<int> oneRef = codedTable(rig.slice(), rig.numComponents());
+  analysis.estimateWpParams(&rig.slice(), AC_DC_SAD);
+  EXPECT_EQ(oneRef, codedTable(rig.slice(), rig.numComponents()));
+  EXPECT_EQ(std::vector<int>(twoRefs.begin(), twoRefs.begin() + std::ptrdiff_t(oneRef.size())), oneRef);
 }
 
 TEST(WeightPredAnalysisTest, UnchangedPicturesTurnWeightingOffAndResetTheTable)
