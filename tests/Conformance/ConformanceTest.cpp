@@ -4,6 +4,7 @@
 // tool configuration and QP, each also with the learned shortcut and the models shipped in models/.
 #include "App/Kestrun/KestDecoderCheck.h"
 #include "App/Kestrun/KestrunProcess.h"
+#include "support/ScalingListFile.h"
 #include "support/ScopedWorkDir.h"
 #include "support/TestData.h"
 
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +21,7 @@
 
 namespace
 {
+using kestrun_test::Checkers;
 using kestrun_test::readWholeFile;
 using kestrun_test::runKestrun;
 using kestrun_test::sourceDir;
@@ -33,6 +34,9 @@ struct Variant
   // ffmpeg does not implement high-precision weighted-prediction offsets: libde265 alone
   // decodes these rows and checks their hashes.
   bool highPrecisionOffsets = false;
+  Checkers checkers = Checkers::BOTH;
+  // Field coding, top field first: the decoders show each field as a picture of its own.
+  bool fieldCoding = false;
 };
 
 // A 4:2:0 8-bit source, cropped to width x height from its top-left corner when smaller.
@@ -66,6 +70,13 @@ const Variant VARIANTS[] = {
     {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
     {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
     {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
+    {"losslessImplicitRdpcm",
+     {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1", "--Profile=main-RExt",
+      "--ImplicitResidualDPCM=1"},
+     "yuv420p", false, Checkers::LIBDE265},
+    {"losslessByCostImplicitRdpcm",
+     {"--TransquantBypassEnableFlag=1", "--CostMode=lossless", "--Profile=main-RExt", "--ImplicitResidualDPCM=1"},
+     "yuv420p", false, Checkers::LIBDE265},
     {"pcm", {"--PCMEnabledFlag=1", "--PCMLog2MinSize=3", "--PCMLog2MaxSize=5"}, "yuv420p"},
     {"defaultScalingLists", {"--ScalingList=1"}, "yuv420p"},
     {"scalingListFile", {"--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv420p"},
@@ -119,6 +130,12 @@ const Variant VARIANTS[] = {
     {"rext422", {"--ChromaFormatIDC=422", "--Profile=main-RExt"}, "yuv422p"},
     {"rext444", {"--ChromaFormatIDC=444", "--Profile=main-RExt"}, "yuv444p"},
     {"rext444Bit10", {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--InternalBitDepth=10"}, "yuv444p10le"},
+    {"rext444DefaultScalingLists32",
+     {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--ScalingList=1", "--MaxCUSize=32", "--MaxPartitionDepth=3"},
+     "yuv444p", false, Checkers::FFMPEG},
+    {"rext444ScalingListFile",
+     {"--ChromaFormatIDC=444", "--Profile=main-RExt", "--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv444p",
+     false, Checkers::FFMPEG},
 };
 
 // Low-delay P (cfg/encoder_lowdelay_P.cfg): at least 9 pictures, so that several reference
@@ -159,6 +176,16 @@ const Variant LOW_DELAY_VARIANTS[] = {
     {"adaptiveQpSelection", {"--AdaptiveQpSelection=1"}, "yuv420p"},
     {"craWithoutIntraPeriod", {"--DecodingRefreshType=1"}, "yuv420p"},
     {"idrEvery8", {"--IntraPeriod=8", "--DecodingRefreshType=2"}, "yuv420p"},
+    // IRAP fields every 8 fields, each coded ahead of the field before it.
+    {"fieldsCraEvery8", {"--IntraPeriod=8", "--DecodingRefreshType=1"}, "yuv420p", false, Checkers::BOTH, true},
+    {"fieldsIdrEvery8", {"--IntraPeriod=8", "--DecodingRefreshType=2"}, "yuv420p", false, Checkers::BOTH, true},
+    {"fieldsGopOf2CraEvery4",
+     {"--IntraPeriod=4", "--DecodingRefreshType=1", "--GOPSize=2", "--Frame1=P 1 1 0.4 0 0 0 2 2 -1 -2 0",
+      "--Frame2=P 2 0 0.4 0 0 0 2 2 -1 -2 0"},
+     "yuv420p",
+     false,
+     Checkers::BOTH,
+     true},
     // Picture 2 before picture 1: a P slice with a later reference, so not low delay.
     {"laterReference",
      {"--GOPSize=2", "--Frame1=P 2 1 0.4 0 0 0 1 1 -2 0", "--Frame2=P 1 2 0.4 0 0 0 2 2 -1 1 0"},
@@ -183,6 +210,31 @@ const Variant LOW_DELAY_VARIANTS[] = {
     {"wavefronts", {"--WaveFrontSynchro=1"}, "yuv420p"},
     {"pcm", {"--PCMEnabledFlag=1", "--PCMLog2MinSize=3", "--PCMLog2MaxSize=5"}, "yuv420p"},
     {"lossless", {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1"}, "yuv420p"},
+    {"losslessExplicitRdpcm",
+     {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1", "--Profile=main-RExt",
+      "--ExplicitResidualDPCM=1"},
+     "yuv420p"},
+    {"losslessRdpcm",
+     {"--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1", "--Profile=main-RExt",
+      "--ImplicitResidualDPCM=1", "--ExplicitResidualDPCM=1"},
+     "yuv420p", false, Checkers::LIBDE265},
+    {"losslessByCostRdpcm",
+     {"--TransquantBypassEnableFlag=1", "--CostMode=lossless", "--Profile=main-RExt", "--ImplicitResidualDPCM=1",
+      "--ExplicitResidualDPCM=1"},
+     "yuv420p", false, Checkers::LIBDE265},
+    // The stream carries no cu_qp_delta: the configured delta QP range must leave every CU at the slice QP.
+    {"losslessByCostDeltaQp",
+     {"--TransquantBypassEnableFlag=1", "--CostMode=lossless", "--Profile=main-RExt", "--MaxDeltaQP=2",
+      "--MaxCuDQPDepth=1"},
+     "yuv420p"},
+    {"transformSkipRdpcm",
+     {"--TransformSkip=1", "--TransformSkipFast=0", "--Profile=main-RExt", "--ImplicitResidualDPCM=1",
+      "--ExplicitResidualDPCM=1"},
+     "yuv420p"},
+    {"constrainedIntraPred",
+     {"--ConstrainedIntraPred=1", "--MaxPartitionDepth=1", "--ConformanceWindowMode=1"},
+     "yuv420p", false, Checkers::LIBDE265},
+    {"scalingListFile", {"--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv420p", false, Checkers::FFMPEG},
     {"transformSkip", {"--TransformSkip=1", "--TransformSkipFast=0"}, "yuv420p"},
     {"deltaQp", {"--MaxDeltaQP=1", "--MaxCuDQPDepth=1"}, "yuv420p"},
     {"adaptiveQp", {"--AdaptiveQP=1", "--MaxQPAdaptationRange=6", "--MaxCuDQPDepth=1"}, "yuv420p"},
@@ -231,6 +283,13 @@ const Variant WEIGHTED_PREDICTION_VARIANTS[] = {
     {"wpWavefronts", withWeightedPrediction({"--WaveFrontSynchro=1", "--WeightedPredMethod=2"}), "yuv420p"},
 };
 
+// Weighted distortion over subsampled rows: the selective search's row phases, and the diamond
+// search's every second row.
+const Variant WEIGHTED_PREDICTION_SUBSAMPLED_SEARCHES[] = {
+    {"wpSelectiveSearch", withWeightedPrediction({"--FastSearch=2", "--RestrictMESampling=0"}), "yuv420p"},
+    {"wpSubsampledDiamond", withWeightedPrediction({"--FastSearch=1", "--FEN=1"}), "yuv420p"},
+};
+
 const Variant WEIGHTED_PREDICTION_MANY_REFERENCES = {
     "wpNineReferences",
     withWeightedPrediction({"--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 9 9 -1 -2 -3 -4 -5 -6 -7 -8 -9 0"}),
@@ -258,6 +317,8 @@ const Variant RANDOM_ACCESS_VARIANTS[] = {
       "--Frame4=B 3 3 0.65 0 0 2 2 3 -1 -3 1 0"},
      "yuv420p"},
     {"oneRandomAccessPoint", {"--IntraPeriod=-1"}, "yuv420p"},
+    {"fieldsCraEvery16", {"--IntraPeriod=16", "--DecodingRefreshType=1"}, "yuv420p", false, Checkers::BOTH, true},
+    {"fieldsIdrEvery16", {"--IntraPeriod=16", "--DecodingRefreshType=2"}, "yuv420p", false, Checkers::BOTH, true},
     {"tmvpNotInFirstEntry", {"--TMVPMode=2", "--IntraPeriod=8"}, "yuv420p"},
     {"rateControlHierarchical", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=2"}, "yuv420p"},
     {"hrdTiming",
@@ -272,33 +333,8 @@ const Variant RANDOM_ACCESS_VARIANTS[] = {
 const Variant LOW_DELAY_B_VARIANTS[] = {
     {"rateControlHierarchical", {"--RateControl=1", "--TargetBitrate=300000", "--KeepHierarchicalBit=2"}, "yuv420p"},
     {"asrAndAdaptiveQpSelection", {"--ASR=1", "--AdaptiveQpSelection=1"}, "yuv420p"},
+    {"scalingListFile", {"--ScalingList=2", "--ScalingListFile=scaling.txt"}, "yuv420p", false, Checkers::FFMPEG},
 };
-
-// A scaling-list file with a matrix of its own for every list, DC values included.
-void writeScalingListFile(const std::string& fileName)
-{
-  const char* sizes[] = {"4X4", "8X8", "16X16", "32X32"};
-  const char* lists[] = {"INTRA%s_LUMA", "INTRA%s_CHROMAU", "INTRA%s_CHROMAV",
-                         "INTER%s_LUMA", "INTER%s_CHROMAU", "INTER%s_CHROMAV"};
-  std::ofstream out(fileName);
-  for (int sizeId = 0; sizeId < 4; sizeId++)
-  {
-    for (int listId = 0; listId < 6; listId++)
-    {
-      if (sizeId == 3 && listId % 3 != 0)
-        continue; // 32x32 chroma matrices repeat the 16x16 ones
-      char name[64];
-      std::snprintf(name, sizeof(name), lists[listId], sizes[sizeId]);
-      out << name << " =\n";
-      const int count = sizeId == 0 ? 16 : 64;
-      for (int i = 0; i < count; i++)
-        out << 8 + (i * 7 + listId * 3 + sizeId) % 40 << (i % 8 == 7 ? ",\n" : ", ");
-      out << "\n";
-      if (sizeId >= 2)
-        out << name << "_DC =\n" << 12 + listId << "\n\n";
-    }
-  }
-}
 
 // The top-left width x height of every picture of a 4:2:0 8-bit file.
 void cropPictures(const std::string& from, const Sequence& s, const std::string& to)
@@ -377,6 +413,14 @@ std::vector<Case> weightedPredictionCases()
         cases.push_back({&WEIGHTED_PREDICTION_VARIANTS[v], &WEIGHTED_PREDICTION_SEQUENCES[sequence],
                          shortcut ? 37 : 22, shortcut, cfg});
   cases.push_back({&WEIGHTED_PREDICTION_MANY_REFERENCES, &WEIGHTED_PREDICTION_SEQUENCES[2], 32, false, cfg});
+  for (bool shortcut : {false, true})
+  {
+    const int qp = shortcut ? 37 : 22;
+    cases.push_back({&WEIGHTED_PREDICTION_SUBSAMPLED_SEARCHES[shortcut ? 1 : 0], &WEIGHTED_PREDICTION_SEQUENCES[0], qp,
+                     shortcut, cfg});
+    cases.push_back({&WEIGHTED_PREDICTION_SUBSAMPLED_SEARCHES[0], &WEIGHTED_PREDICTION_SEQUENCES[2], qp, shortcut,
+                     "encoder_randomaccess.cfg"});
+  }
   // B slices: weighted bi-prediction in random access and low-delay B, on the fade and without one.
   for (bool shortcut : {false, true})
   {
@@ -446,16 +490,6 @@ void PrintTo(const Case& c, std::ostream* os)
   *os << caseName(c);
 }
 
-// libde265-dec265 decodes the stream to exactly the reconstruction and verifies its picture hashes.
-void expectLibde265Reproduces(const std::string& stream, const std::string& reconstructionFile)
-{
-  ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-c", "-o", "dec265.yuv", stream}, "/dev/null", "dec265.log"))
-      << "dec265 rejects the stream or a picture hash: " << readWholeFile("dec265.log");
-  const std::string reconstruction = readWholeFile(reconstructionFile);
-  ASSERT_FALSE(reconstruction.empty());
-  EXPECT_TRUE(readWholeFile("dec265.yuv") == reconstruction) << "dec265 output differs from the reconstruction";
-}
-
 class ConformanceTest : public testing::TestWithParam<Case>
 {
 };
@@ -496,14 +530,21 @@ TEST_P(ConformanceTest, DecodersReproduceTheReconstructionAndVerifyTheHashes)
     args.push_back("--SVMModelDir=" + models.string());
   if (c.sequence->width % 8 != 0 || c.sequence->height % 8 != 0)
     args.push_back("--ConformanceWindowMode=1"); // pad to the minimum CU size, crop in the SPS
+  if (c.variant->fieldCoding)
+    args.insert(args.end(), {"--FieldCoding=1", "--TopFieldFirst=1"});
   args.insert(args.end(), c.variant->options.begin(), c.variant->options.end());
   const kestrun_test::ProcessResult run = runKestrun(args, work.path());
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
-  if (c.variant->highPrecisionOffsets)
-    expectLibde265Reproduces("out.265", "rec.yuv");
-  else
-    kestrun_test::expectDecodersReproduce("out.265", "rec.yuv", c.variant->pixelFormat);
+  std::string reconstruction = "rec.yuv";
+  if (c.variant->fieldCoding)
+  {
+    reconstruction = "recfields.yuv";
+    std::ofstream(reconstruction, std::ios::binary)
+        << kestrun_test::fieldsInOutputOrder(readWholeFile("rec.yuv"), c.sequence->width, c.sequence->height, true);
+  }
+  kestrun_test::expectCheckersReproduce(c.variant->highPrecisionOffsets ? Checkers::LIBDE265 : c.variant->checkers,
+                                        "out.265", reconstruction, c.variant->pixelFormat);
 }
 
 INSTANTIATE_TEST_SUITE_P(Intra, ConformanceTest, testing::ValuesIn(allCases()),

@@ -25,8 +25,11 @@ void KestCfg::declareOptions(OptionTable& table, KestRawOptions& raw)
   table.declareOptions()
   ("help", raw.help, false, "this help text")
   ("c",
-   [&raw](OptionTable& optionTable, const std::string& fileName, ErrorReporter& reporter)
-   { readConfigurationFile(optionTable, fileName, reporter, raw); },
+   [this, &raw](OptionTable& optionTable, const std::string& fileName, ErrorReporter& reporter)
+   {
+     m_bConfigFileGiven = true;
+     readConfigurationFile(optionTable, fileName, reporter, raw);
+   },
    "configuration file name")
   ("WarnUnknowParameter,w", raw.warnUnknowParameter, 0, "warn for unknown configuration parameters instead of failing")
   ("InputFile,i", m_strInputFile, "", "Original YUV input file name")

@@ -99,6 +99,9 @@ protected:
   // GOP structure verification and the derived reference values (m_extraRPSs, m_maxTempLayer,
   // m_numReorderPics, m_maxDecPicBuffering, m_minSpatialSegmentationIdc); true when a check failed.
   bool xCheckGopStructure();
+  // The size of a picture of the input file, before the padding the coded size adds.
+  int xInputFileWidth() const { return m_iSourceWidth - m_iHorizontalPadding; }
+  int xInputFileHeight() const { return (m_bFieldCoding ? m_sourceFrameHeight : m_iSourceHeight) - m_iVerticalPadding; }
   // Ranges of sizes, bit depths, QP and lambda scales, profile-bound tools and VUI fields; true
   // when a check failed.
   bool xCheckValueRanges() const;
@@ -108,6 +111,9 @@ protected:
   void xDeriveProfileConstraints(const KestRawOptions& raw);
   void xDeriveConformanceWindow();
   void xDerivePerPictureQps();
+  // Pictures the input file holds after FrameSkip, counted as the encoder counts them (two
+  // fields a frame in field coding); -1 when its size tells nothing (a pipe or a device).
+  int64_t xInputPictureCapacity() const;
   void xReadDeltaQpFile();
   void xDeriveSeiTables(const KestRawOptions& raw);
 
@@ -480,10 +486,17 @@ public:
   int m_numReorderPics[MAX_TLAYER] = {};
   int m_maxDecPicBuffering[MAX_TLAYER] = {};
   int m_minSpatialSegmentationIdc = 0;
+
+  // Set by parsing: at least one configuration file was named with -c.
+  bool m_bConfigFileGiven = false;
 };
 
 // The line the entry point writes to standard error for a value that cannot be read.
 std::string parseFailureMessage(const std::string& optionNames, const std::string& argument);
+// The line after it that says what the option takes, empty when the option needs none.
+std::string parseFailureHint(const std::string& optionNames);
+// What FrameRate takes, after either of its errors.
+extern const char* const FRAME_RATE_HINT;
 
 // Bit-depth and chroma-format constraints of an automatically configured main-RExt profile.
 void selectRExtProfileConstraints(bool generalToolsUsed, bool chromaQpAdjustmentUsed, bool extendedPrecision,

@@ -50,15 +50,38 @@ uint64_t powerOfTwo(uint64_t exponent)
   return exponent < 64 ? uint64_t{1} << exponent : UINT64_MAX;
 }
 
-// The profile to name when the bit depth is above the profile's: null under a RExt profile, whose
-// constraint follows the bit depth unless it was given explicitly.
-const char* profileForBitDepth(Profile::Name profile, int bitDepth, ChromaFormatIdc format)
+// The profile to name when the bit depth is above the profile's, empty when none fits. A RExt
+// profile keeps its chroma format and intra constraints and takes the next bit depth that holds it.
+std::string profileForBitDepth(const KestCfg& cfg, int bitDepth)
 {
-  if (profile == Profile::MAINREXT || profile == Profile::HIGHTHROUGHPUTREXT || bitDepth > 16)
+  if (cfg.m_profile == Profile::HIGHTHROUGHPUTREXT || bitDepth > 16)
   {
-    return nullptr;
+    return "";
   }
-  return bitDepth <= 10 && format == CHROMA_420 ? "main10" : "main-RExt";
+  if (cfg.m_profile != Profile::MAINREXT)
+  {
+    return bitDepth <= 10 && cfg.m_chromaFormatIdc == CHROMA_420 ? "main10" : "main-RExt";
+  }
+  if (cfg.m_bOnePictureOnlyConstraintFlag)
+  {
+    return "";
+  }
+  for (uint32_t depth : {8u, 10u, 12u, 16u})
+  {
+    const int value = rextProfileValue(cfg.m_bIntraConstraintFlag, depth, cfg.m_chromaFormatConstraint);
+    if (depth >= uint32_t(bitDepth) && value != 0)
+    {
+      return profileNameFromValue(value);
+    }
+  }
+  return "";
+}
+
+void printNoConfigFileHint()
+{
+  std::printf("Hint: no configuration file was given (-c), and the built-in defaults are not a complete "
+              "configuration: start from one of cfg/encoder_intra.cfg, cfg/encoder_lowdelay_P.cfg, "
+              "cfg/encoder_lowdelay_B.cfg or cfg/encoder_randomaccess.cfg of the source tree\n");
 }
 } // namespace
 
@@ -182,10 +205,10 @@ void KestCfg::checkParameters()
   check(m_iSourceHeight <= 0, "SourceHeight must be greater than 0, got " + std::to_string(m_iSourceHeight));
   const bool bitDepthAboveConstraint = m_bitDepthConstraint < static_cast<uint32_t>(std::max(maxBitDepth, 0));
   check(bitDepthAboveConstraint, "The internalBitDepth must not be greater than the bitDepthConstraint value");
-  const char* fittingProfile = profileForBitDepth(m_profile, maxBitDepth, m_chromaFormatIdc);
-  if (bitDepthAboveConstraint && fittingProfile != nullptr)
+  const std::string fittingProfile = bitDepthAboveConstraint ? profileForBitDepth(*this, maxBitDepth) : "";
+  if (!fittingProfile.empty())
   {
-    std::printf("Hint: --Profile=%s codes a bit depth of %d\n", fittingProfile, maxBitDepth);
+    std::printf("Hint: --Profile=%s codes a bit depth of %d\n", fittingProfile.c_str(), maxBitDepth);
   }
   check(m_chromaFormatConstraint < m_chromaFormatIdc,
         "The chroma format used must not be greater than the chromaFormatConstraint value");
@@ -285,12 +308,26 @@ void KestCfg::checkParameters()
         "InputColourSpaceConvert must be empty, " + colourSpaceConversionHelp());
   check(!validFormat(m_inputChromaFormat), "InputChromaFormatIDC must be either 400, 420, 422 or 444");
   check(m_iFrameRate < 1, "Frame rate must be more than 1");
+  if (m_iFrameRate < 1)
+  {
+    std::printf("%s\n", FRAME_RATE_HINT);
+  }
   check(m_iFramesToBeEncoded < 1, "Total Number Of Frames encoded must be more than 0");
+  if (m_iFramesToBeEncoded < 1)
+  {
+    std::printf("Hint: -f (FramesToBeEncoded) must give the number of pictures to code\n");
+  }
 
   check(m_iGOPSize < 1, "GOP Size must be greater or equal to 1");
   check(m_iGOPSize > 1 && m_iGOPSize % 2 != 0, "GOP Size must be a multiple of 2, if GOP Size is greater than 1");
-  check(m_iIntraPeriod == 0 || (m_iIntraPeriod > 0 && m_iIntraPeriod < m_iGOPSize),
-        "Intra period must be more than GOP size, or -1 , not 0");
+  if (reportCheckFailure(m_iIntraPeriod == 0 || (m_iIntraPeriod > 0 && m_iIntraPeriod < m_iGOPSize),
+                         "Intra period must be more than GOP size, or -1 , not 0"))
+  {
+    failed = true;
+    std::printf("Hint: IntraPeriod is %d and GOPSize %d: give -1 (intra only at the start) or a positive multiple "
+                "of GOPSize\n",
+                m_iIntraPeriod, m_iGOPSize);
+  }
   check(m_iDecodingRefreshType < 0 || m_iDecodingRefreshType > 3,
         "Decoding Refresh Type must be comprised between 0 and 3 included");
   check(m_iDecodingRefreshType == 3 && !m_bSEIRecoveryPoint,
@@ -555,6 +592,10 @@ void KestCfg::checkParameters()
 
   if (failed)
   {
+    if (!m_bConfigFileGiven)
+    {
+      printNoConfigFileHint();
+    }
     std::exit(1);
   }
 }

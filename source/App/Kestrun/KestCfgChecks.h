@@ -22,6 +22,8 @@ constexpr int MAX_PICTURE_SIDE = 32768;
 constexpr int64_t MAX_PICTURE_LUMA_SAMPLES = int64_t{1} << 26;
 // Largest lambda modifier, intra QP factor or GOP-entry QP factor.
 constexpr double MAX_LAMBDA_SCALE = 1000.0;
+// Largest QP offset of a GOP entry, either way.
+constexpr int MAX_GOP_QP_OFFSET = 1000;
 
 // The range-extension profile value for the constraints, 0 when there is none.
 int rextProfileValue(bool intraConstraint, uint32_t bitDepthConstraint, ChromaFormatIdc chromaFormatConstraint);

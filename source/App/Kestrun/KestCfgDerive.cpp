@@ -2,8 +2,10 @@
 #include "KestCfgChecks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -148,7 +150,8 @@ void KestCfg::deriveSettings(const KestRawOptions& raw)
   {
     m_sourceFrameHeight = m_iSourceHeight;
     m_iSourceHeight >>= 1;
-    m_iFramesToBeEncoded *= 2;
+    // The fields are counted in an int; no input holds the frames beyond.
+    m_iFramesToBeEncoded = std::min(m_iFramesToBeEncoded, INT32_MAX / 2) * 2;
   }
 
   m_tileColumnWidths.clear();
@@ -374,18 +377,51 @@ void KestCfg::xDeriveConformanceWindow()
   }
 }
 
+int64_t KestCfg::xInputPictureCapacity() const
+{
+  std::error_code error;
+  const std::filesystem::path file(m_strInputFile);
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+  {
+    return -1;
+  }
+  const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
+  const int fileBitDepths[NUM_CHANNEL_TYPES] = {m_iInputBitDepth, m_iInputBitDepthC};
+  // A file that is missing or has no picture of this size holds none; its checks end the run.
+  const std::streamoff pictureBytes =
+      m_inputChromaFormat < NUM_CHROMA_FORMAT && xInputFileWidth() > 0 && xInputFileHeight() > 0
+          ? TVideoIOYuv::pictureFileBytes(xInputFileWidth(), xInputFileHeight(), m_inputChromaFormat, fileBitDepths)
+          : 0;
+  if (error || pictureBytes <= 0)
+  {
+    return 0;
+  }
+  const int64_t frames = std::max<int64_t>(int64_t(fileBytes / std::uintmax_t(pictureBytes)) - m_uiFrameSkip, 0);
+  return m_bFieldCoding ? 2 * frames : frames;
+}
+
 void KestCfg::xDerivePerPictureQps()
 {
   m_iQP = static_cast<int>(m_dQP);
   m_dQPs.clear();
-  const int64_t entries = int64_t{m_iFramesToBeEncoded} + m_iGOPSize + 1;
+  // Indexed by POC: the pictures the input can give and the rest of their last GOP. The
+  // checks refuse a GOP size above MAX_GOP.
+  if (m_iGOPSize > MAX_GOP)
+  {
+    return;
+  }
+  const int64_t capacity = xInputPictureCapacity();
+  const int64_t pictures = capacity < 0 ? m_iFramesToBeEncoded : std::min<int64_t>(m_iFramesToBeEncoded, capacity);
+  const int64_t entries = pictures + m_iGOPSize + 1;
   if (entries <= 0)
   {
     return;
   }
   m_dQPs.assign(static_cast<size_t>(entries), 0);
   // A fractional QP switches up by one once, at the GOP boundary nearest to the fraction's
-  // share of the sequence; without a valid GOP size the checks report the configuration.
+  // share of the requested sequence; without a valid GOP size the checks report the
+  // configuration.
   if (m_dQP > m_iQP && m_iGOPSize > 0)
   {
     const int frames = m_iFramesToBeEncoded;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -65,19 +67,95 @@ bool checkEntryBounds(const GOPEntry* gopList, int gopSize)
           name + ": inter RPS prediction needs an earlier GOP entry to predict from (inter RPS mode must be 0)");
     if (i > 0 && entry.m_interRpsMode == 1)
     {
-      const int previousPictures = std::clamp(gopList[i - 1].m_numRefPics, 0, MAX_GOP_REF_PICS);
-      check(entry.m_numRefIdc < 0 || entry.m_numRefIdc > previousPictures + 1,
-            name + ": the number of ref idcs (" + std::to_string(entry.m_numRefIdc) + ") must be in the range 0 to " +
-                std::to_string(previousPictures + 1) + " (the reference pictures of " + frameName(i - 1) + " plus 1)");
       const int idcs = std::clamp(entry.m_numRefIdc, 0, MAX_GOP_REF_IDCS);
-      const auto predicted = std::count_if(entry.m_refIdc, entry.m_refIdc + idcs, [](int idc) { return idc != 0; });
       check(std::any_of(entry.m_refIdc, entry.m_refIdc + idcs, [](int idc) { return idc < 0 || idc > 2; }),
             name + ": ref idc values must be 0, 1 or 2");
-      check(predicted > MAX_GOP_REF_PICS,
-            name + ": the ref idcs predict more than " + std::to_string(MAX_GOP_REF_PICS) + " reference pictures");
+    }
+    // The group codes each of its positions once.
+    const int poc = entry.m_pocOffset;
+    check(poc != -1 && (poc < 1 || poc > gopSize), name + ": the POC (" + std::to_string(poc) +
+                                                       ") must be in the range 1 to GOPSize (" +
+                                                       std::to_string(gopSize) + ")");
+    for (int j = 0; j < i && poc != -1; j++)
+    {
+      check(gopList[j].m_pocOffset == poc,
+            name + ": POC " + std::to_string(poc) + " is given by " + frameName(j) + " as well");
     }
   }
   return failed;
+}
+
+// delta_rps codes 1 to 2^15 steps either way.
+constexpr int MAX_DELTA_RPS = 1 << 15;
+
+std::string deltaList(const GOPEntry& entry)
+{
+  std::string list;
+  for (int k = 0; k < entry.m_numRefPics; k++)
+  {
+    list += " " + std::to_string(entry.m_refPicDeltas[k]);
+  }
+  return list;
+}
+
+// The set an entry with ref idcs codes, as a decoder derives it: each idc other than 0 keeps
+// a picture of the previous entry's coded set, or that entry's own picture (the last idc),
+// moved by the delta RPS; idc 1 marks it used by the picture. The derived set replaces the
+// explicit one, so that every later check sees what is coded. True when it cannot be coded.
+bool resolvePredictedSet(GOPEntry& entry, const GOPEntry& previous, const std::string& name,
+                         const std::string& previousName)
+{
+  bool failed = false;
+  const auto check = [&failed](bool condition, const std::string& message)
+  { failed |= reportCheckFailure(condition, message); };
+  const int deltaRps = entry.m_deltaRpsIdx;
+  // A decoder reads one idc for each picture of the previous set and one for its owner.
+  check(entry.m_numRefIdc != previous.m_numRefPics + 1,
+        name + ": the number of ref idcs (" + std::to_string(entry.m_numRefIdc) + ") must be " +
+            std::to_string(previous.m_numRefPics + 1) + " (the reference pictures of " + previousName + " plus 1)");
+  check(deltaRps == 0 || deltaRps < -MAX_DELTA_RPS || deltaRps > MAX_DELTA_RPS,
+        name + ": the delta RPS (" + std::to_string(deltaRps) + ") must be in the range -" +
+            std::to_string(MAX_DELTA_RPS) + " to " + std::to_string(MAX_DELTA_RPS) + " and not 0");
+  if (failed)
+  {
+    return true;
+  }
+  std::vector<std::pair<int, int>> predicted; // delta POC, used
+  for (int j = 0; j < entry.m_numRefIdc; j++)
+  {
+    if (entry.m_refIdc[j] == 0)
+    {
+      continue;
+    }
+    const int delta = deltaRps + (j < previous.m_numRefPics ? previous.m_refPicDeltas[j] : 0);
+    // A decoder drops a predicted delta of 0 from the set.
+    check(delta == 0, name + ": ref idc " + std::to_string(j) + " predicts the picture itself (delta POC 0)");
+    predicted.emplace_back(delta, entry.m_refIdc[j] == 1 ? 1 : 0);
+  }
+  check(predicted.size() > size_t{MAX_GOP_REF_PICS},
+        name + ": the ref idcs predict more than " + std::to_string(MAX_GOP_REF_PICS) + " reference pictures");
+  if (failed)
+  {
+    return true;
+  }
+  // Negative deltas nearest first, then positive ones nearest first.
+  std::sort(predicted.begin(), predicted.end(),
+            [](const auto& a, const auto& b)
+            { return (a.first < 0) != (b.first < 0) ? a.first < 0 : std::abs(a.first) < std::abs(b.first); });
+  GOPEntry coded = entry;
+  coded.m_numRefPics = static_cast<int>(predicted.size());
+  for (int k = 0; k < coded.m_numRefPics; k++)
+  {
+    coded.m_refPicDeltas[k] = predicted[size_t(k)].first;
+    coded.m_refPicUsed[k] = predicted[size_t(k)].second;
+  }
+  if (deltaList(coded) != deltaList(entry))
+  {
+    std::printf("Warning: %s: the ref idcs code the reference pictures%s in place of%s\n", name.c_str(),
+                deltaList(coded).c_str(), deltaList(entry).c_str());
+  }
+  entry = coded;
+  return false;
 }
 
 // The VUI hint: how many pictures' worth of luma samples the largest independently decodable
@@ -155,6 +233,45 @@ int minSpatialSegmentationIdc(const KestCfg& cfg)
   return segment > 0 ? static_cast<int>(std::clamp<int64_t>(area / segment - 4, 0, 4095)) : 0;
 }
 
+// Pictures of entry i's temporal layer or below that are coded before it but shown after it,
+// counted over the entries up to the last one not shown after it.
+int reorderedAhead(const GOPEntry* gopList, int gopSize, int i)
+{
+  const GOPEntry& entry = gopList[i];
+  int highest = 0;
+  for (int j = 0; j < gopSize; j++)
+  {
+    if (gopList[j].m_pocOffset <= entry.m_pocOffset)
+    {
+      highest = j;
+    }
+  }
+  int reorder = 0;
+  for (int j = 0; j < highest; j++)
+  {
+    reorder += gopList[j].m_temporalId <= entry.m_temporalId && gopList[j].m_pocOffset > entry.m_pocOffset;
+  }
+  return reorder;
+}
+
+// Entries that field coding codes right after the field of the next POC. An IRAP field falls on
+// an entry whose POC is a multiple of the GOP size; with a GOP size of 1 or even, the intra period
+// is too, so the IRAP field has an odd POC and is coded ahead of the entry before it when that
+// entry is its partner field.
+std::vector<int> fieldsCodedAfterTheirIrapPartner(const GOPEntry* gopList, int gopSize)
+{
+  std::vector<int> entries;
+  for (int i = 1; i < gopSize; i++)
+  {
+    const int poc = gopList[i].m_pocOffset;
+    if (poc % gopSize == 0 && gopList[i - 1].m_pocOffset == poc - 1)
+    {
+      entries.push_back(i - 1);
+    }
+  }
+  return entries;
+}
+
 bool contains(const std::vector<int>& list, int value)
 {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -220,11 +337,51 @@ bool KestCfg::xCheckGopStructure()
   {
     return true;
   }
+  for (int i = 1; i < gopSize; i++)
+  {
+    if (m_gopList[i].m_interRpsMode == 1 &&
+        resolvePredictedSet(m_gopList[i], m_gopList[i - 1], frameName(i), frameName(i - 1)))
+    {
+      return true;
+    }
+  }
 
   // Simulate coding order from the first intra picture until every entry has been coded with
   // all its references available. Fields code the first frame's two fields on their own, so a
   // group of fields starts one picture later than a group of frames.
   const int groupStart = m_bFieldCoding && gopSize > 1 ? 1 : 0;
+  // Reference k of entry cur names the picture at a position within a group: the entry coded
+  // there becomes a reference of its own sub-layer, and the picture is used when its sub-layer
+  // is not above cur's. False when ref idcs mark a picture used that cannot be.
+  const auto markReference = [this, gopSize](int cur, int k, int position)
+  {
+    GOPEntry& current = m_gopList[cur];
+    bool codable = true;
+    for (int j = 0; j < gopSize; j++)
+    {
+      if (m_gopList[j].m_pocOffset % gopSize != position % gopSize)
+      {
+        continue;
+      }
+      if (m_gopList[j].m_temporalId == current.m_temporalId)
+      {
+        m_gopList[j].m_isReference = true;
+      }
+      const bool lowerLayer = m_gopList[j].m_temporalId <= current.m_temporalId;
+      if (current.m_interRpsMode != 1)
+      {
+        current.m_refPicUsed[k] = lowerLayer;
+      }
+      else if (current.m_refPicUsed[k] && !lowerLayer)
+      {
+        std::printf("\nError: ref pic %d of GOP frame %d is marked used by its ref idcs but lies in a higher "
+                    "temporal layer\n",
+                    current.m_refPicDeltas[k], cur + 1);
+        codable = false;
+      }
+    }
+    return codable;
+  };
   bool verified = false;
   bool error = false;
   bool done[MAX_GOP] = {};
@@ -257,18 +414,7 @@ bool KestCfg::xCheckGopStructure()
           continue;
         }
         // Both fields of the first frame stand where the intra picture of frames does.
-        const int position = std::max(absPOC - groupStart, 0);
-        for (int j = 0; j < gopSize; j++)
-        {
-          if (m_gopList[j].m_pocOffset % gopSize == position % gopSize)
-          {
-            if (m_gopList[j].m_temporalId == current.m_temporalId)
-            {
-              m_gopList[j].m_isReference = true;
-            }
-            current.m_refPicUsed[k] = m_gopList[j].m_temporalId <= current.m_temporalId;
-          }
-        }
+        error |= !markReference(cur, k, std::max(absPOC - groupStart, 0));
       }
     }
     if (error)
@@ -370,9 +516,12 @@ bool KestCfg::xCheckGopStructure()
           }
           extra.m_refIdc[i] = idc;
         }
-        extra.m_interRpsMode = 1;
-        extra.m_numRefIdc = previous.m_numRefPics + 1;
-        extra.m_deltaRpsIdx = previous.m_pocOffset - curPOC;
+        // A set the previous one cannot predict whole is coded explicitly.
+        const bool predictsAll = std::count_if(extra.m_refIdc, extra.m_refIdc + previous.m_numRefPics + 1,
+                                               [](int idc) { return idc != 0; }) == n;
+        extra.m_interRpsMode = predictsAll ? 1 : 0;
+        extra.m_numRefIdc = predictsAll ? previous.m_numRefPics + 1 : 0;
+        extra.m_deltaRpsIdx = predictsAll ? previous.m_pocOffset - curPOC : 0;
       }
       used = &extra;
       m_extraRPSs++;
@@ -388,6 +537,16 @@ bool KestCfg::xCheckGopStructure()
     }
     next.push_back(curPOC);
     available = std::move(next);
+  }
+  // Later groups refer across their start alike, which the first groups (cut short by the
+  // intra picture, or in fields by the first frame) need not have shown.
+  for (int i = 0; i < gopSize && !error; i++)
+  {
+    const GOPEntry& entry = m_gopList[i];
+    for (int k = 0; k < entry.m_numRefPics; k++)
+    {
+      error |= !markReference(i, k, ((entry.m_pocOffset + entry.m_refPicDeltas[k]) % gopSize + gopSize) % gopSize);
+    }
   }
   check(error, "Invalid GOP structure given");
   if (!error && m_iIntraPeriod != 1)
@@ -422,20 +581,16 @@ bool KestCfg::xCheckGopStructure()
     const GOPEntry& entry = m_gopList[i];
     const int t = entry.m_temporalId;
     m_maxDecPicBuffering[t] = std::max(m_maxDecPicBuffering[t], entry.m_numRefPics + 1);
-    int highest = 0;
-    for (int j = 0; j < gopSize; j++)
+    m_numReorderPics[t] = std::max(m_numReorderPics[t], reorderedAhead(m_gopList, gopSize, i));
+  }
+  if (m_bFieldCoding && m_bEfficientFieldIRAPEnabled && m_iIntraPeriod > 0 &&
+      (m_iDecodingRefreshType == 1 || m_iDecodingRefreshType == 2))
+  {
+    for (const int later : fieldsCodedAfterTheirIrapPartner(m_gopList, gopSize))
     {
-      if (m_gopList[j].m_pocOffset <= entry.m_pocOffset)
-      {
-        highest = j;
-      }
+      const int t = m_gopList[later].m_temporalId;
+      m_numReorderPics[t] = std::max(m_numReorderPics[t], reorderedAhead(m_gopList, gopSize, later) + 1);
     }
-    int reorder = 0;
-    for (int j = 0; j < highest; j++)
-    {
-      reorder += m_gopList[j].m_temporalId <= t && m_gopList[j].m_pocOffset > entry.m_pocOffset;
-    }
-    m_numReorderPics[t] = std::max(m_numReorderPics[t], reorder);
   }
   for (int i = 0; i < MAX_TLAYER - 1; i++)
   {

@@ -33,3 +33,11 @@ std::string parseFailureMessage(const std::string& optionNames, const std::strin
 {
   return "Error parsing option \"" + optionNames + "\" with argument \"" + argument + "\".";
 }
+
+const char* const FRAME_RATE_HINT =
+    "Hint: FrameRate (-fr) takes a whole number of pictures per second, 1 or more (-fr 30 for 29.97 Hz video)";
+
+std::string parseFailureHint(const std::string& optionNames)
+{
+  return optionNames == "FrameRate,-fr" ? FRAME_RATE_HINT : "";
+}

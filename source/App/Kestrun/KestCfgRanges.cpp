@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,12 @@ bool KestCfg::xCheckValueRanges() const
   {
     check(!(m_gopList[i].m_qpFactor >= 0.0 && m_gopList[i].m_qpFactor <= MAX_LAMBDA_SCALE),
           "The QP factor of Frame" + std::to_string(i + 1) + modifierRange);
+    // Far beyond the QP range the slice QP is clipped, but the lambda of the offset QP grows
+    // until the decisions have no finite cost left.
+    check(std::abs(int64_t{m_gopList[i].m_qpOffset}) > MAX_GOP_QP_OFFSET,
+          "The QP offset of Frame" + std::to_string(i + 1) + " must be in the range -" +
+              std::to_string(MAX_GOP_QP_OFFSET) + " to " + std::to_string(MAX_GOP_QP_OFFSET) + ", got " +
+              std::to_string(m_gopList[i].m_qpOffset));
   }
 
   // Motion vectors reach 2^15 quarter samples: wider searches cannot code their vectors, and

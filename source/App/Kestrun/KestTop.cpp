@@ -2,6 +2,8 @@
 
 #include "KestAnnexB.h"
 #include "KestCfgCopy.h"
+#include "KestInputBitDepthGuess.h"
+#include "KestInterruptReport.h"
 
 #include "TLibEncoder/TEncSvmState.h"
 
@@ -70,6 +72,12 @@ namespace
 // Regular output files of a run in progress: removed when the process exits before the run
 // ends (every error ends the process), kept when a signal ends it.
 std::vector<std::string> g_partialOutputs;
+
+[[noreturn]] void failedWrite(const char* role, const std::string& file)
+{
+  std::fprintf(stderr, "Error: cannot write the %s file %s\n", role, file.c_str());
+  std::exit(1);
+}
 
 void removePartialOutputs()
 {
@@ -175,6 +183,7 @@ void KestTop::refuseOutputsNamingTheInput() const
 
 void KestTop::runEncoding()
 {
+  installInterruptReport(m_strBitstreamFile, m_strReconFile);
   copyConfigurationToEncoder();
   openFilesAndCreateEncoder();
   m_cEncoder.configureEncoder(m_bFieldCoding);
@@ -199,6 +208,7 @@ void KestTop::runEncoding()
   const int padding[2] = {m_iHorizontalPadding, m_iVerticalPadding};
   const int framesInSequence = m_bFieldCoding ? m_iFramesToBeEncoded >> 1 : m_iFramesToBeEncoded;
   bool endOfSequence = false;
+  int picturesWritten = 0;
   while (!endOfSequence)
   {
     getReconstructionBuffer();
@@ -261,6 +271,9 @@ void KestTop::runEncoding()
     {
       writeOutputs(bitstream, numEncoded, accessUnits);
       accessUnits.clear();
+      xFlushOutputs(bitstream);
+      picturesWritten += numEncoded;
+      notePicturesWritten(picturesWritten);
     }
   }
 
@@ -281,8 +294,7 @@ void KestTop::runEncoding()
   closeFilesAndDestroyEncoder();
   if (!bitstream.flush())
   {
-    std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
-    std::exit(1);
+    failedWrite("bitstream", m_strBitstreamFile);
   }
   g_partialOutputs.clear(); // the run is complete
   reportRateSummary();
@@ -294,11 +306,11 @@ void KestTop::openFilesAndCreateEncoder()
   const int msbExtendedBitDepths[NUM_CHANNEL_TYPES] = {m_iMSBExtendedBitDepth, m_iMSBExtendedBitDepthC};
   const int internalBitDepths[NUM_CHANNEL_TYPES] = {m_iInternalBitDepth, m_iInternalBitDepthC};
   m_cInputYuvFile.openFile(m_strInputFile, false, inputBitDepths, msbExtendedBitDepths, internalBitDepths);
-  const int fileWidth = m_iSourceWidth - m_iHorizontalPadding;
-  const int fileHeight = (m_bFieldCoding ? m_sourceFrameHeight : m_iSourceHeight) - m_iVerticalPadding;
-  warnIfNotWholePictures(*this, m_strInputFile,
-                         m_cInputYuvFile.pictureFileBytes(fileWidth, fileHeight, m_inputChromaFormat), fileWidth,
-                         fileHeight);
+  const int fileWidth = xInputFileWidth();
+  const int fileHeight = xInputFileHeight();
+  const std::streamoff pictureBytes = m_cInputYuvFile.pictureFileBytes(fileWidth, fileHeight, m_inputChromaFormat);
+  warnIfNotWholePictures(*this, m_strInputFile, pictureBytes, fileWidth, fileHeight);
+  warnIfInputLooksTenBit(*this, m_strInputFile, pictureBytes);
   m_cInputYuvFile.skipPictures(int(m_uiFrameSkip), fileWidth, m_iSourceHeight - m_iVerticalPadding,
                                m_inputChromaFormat);
   if (!m_strReconFile.empty())
@@ -315,8 +327,7 @@ void KestTop::closeFilesAndDestroyEncoder()
   m_cInputYuvFile.closeFile();
   if (!m_cReconYuvFile.closeFile())
   {
-    std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
-    std::exit(1);
+    failedWrite("reconstruction", m_strReconFile);
   }
   m_cEncoder.freeTools();
 }
@@ -356,11 +367,7 @@ void KestTop::writeOutputs(std::ostream& bitstream, int numEncoded, const std::l
   TCOM_ASSERT(numEncoded <= int(m_cReconBufferList.size()) && numEncoded <= int(accessUnits.size()));
   const ColourSpaceConversion outputConversion =
       m_bOutputInternalColourSpace ? UNCHANGED : m_inputColourSpaceConversion;
-  const auto failedRecon = [this]()
-  {
-    std::fprintf(stderr, "Error: cannot write the reconstruction file %s\n", m_strReconFile.c_str());
-    std::exit(1);
-  };
+  const auto failedRecon = [this]() { failedWrite("reconstruction", m_strReconFile); };
   auto recon = std::prev(m_cReconBufferList.end(), numEncoded);
   auto accessUnit = accessUnits.begin();
   if (!m_bFieldCoding)
@@ -394,13 +401,24 @@ void KestTop::writeOutputs(std::ostream& bitstream, int numEncoded, const std::l
   }
 }
 
+void KestTop::xFlushOutputs(std::ostream& bitstream)
+{
+  if (!bitstream.flush())
+  {
+    failedWrite("bitstream", m_strBitstreamFile);
+  }
+  if (!m_cReconYuvFile.flush())
+  {
+    failedWrite("reconstruction", m_strReconFile);
+  }
+}
+
 void KestTop::writeAccessUnit(std::ostream& bitstream, const AccessUnitNalList& accessUnit)
 {
   const std::vector<uint32_t> sizes = writeByteStreamAccessUnit(bitstream, accessUnit);
   if (!bitstream)
   {
-    std::fprintf(stderr, "Error: cannot write the bitstream file %s\n", m_strBitstreamFile.c_str());
-    std::exit(1);
+    failedWrite("bitstream", m_strBitstreamFile);
   }
   accumulateRateStatistics(accessUnit, sizes);
 }

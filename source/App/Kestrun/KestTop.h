@@ -44,6 +44,9 @@ protected:
   void writeOutputs(std::ostream& bitstream, int numEncoded, const std::list<AccessUnitNalList>& accessUnits);
   // Writes one access unit as a byte stream and counts its bytes.
   void writeAccessUnit(std::ostream& bitstream, const AccessUnitNalList& accessUnit);
+  // Hands both outputs to the system after each coded batch, so that a signal keeps every picture
+  // counted as written.
+  void xFlushOutputs(std::ostream& bitstream);
   void accumulateRateStatistics(const AccessUnitNalList& accessUnit, const std::vector<uint32_t>& sizes);
   void reportRateSummary() const;
   void showChromaFormats() const;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -63,6 +64,11 @@ int main(int argc, char* argv[])
   catch (const qon::program_options_lite::ParseFailure& e)
   {
     std::fprintf(stderr, "%s\n", parseFailureMessage(e.optionNames, e.argument).c_str());
+    const std::string hint = parseFailureHint(e.optionNames);
+    if (!hint.empty())
+    {
+      std::fprintf(stderr, "%s\n", hint.c_str());
+    }
     std::fflush(stderr);
     return 1;
   }

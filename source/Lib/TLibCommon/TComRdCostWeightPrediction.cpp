@@ -24,26 +24,32 @@ int clipToBitDepth(int value, int bitDepth)
   return value < 0 ? 0 : (value > maxValue ? maxValue : value);
 }
 
+// Visits rows 0, step, 2 x step, ... (step = 1 << iSubShift) as the fixed-width SAD kernels do
+// and scales the sum back. Only a measure of every row stops early: the progressive search adds
+// up subsampled sums, and a partial one would pass for a low distortion.
 template <typename Predict> Distortion sadAgainstPrediction(const DtParam* pcDtParam, Predict predict)
 {
   const int shift = pcDtParam->iBitDepth - 8;
+  const int subShift = pcDtParam->iSubShift;
+  const int rowStep = 1 << subShift;
+  const Distortion limit = subShift == 0 ? pcDtParam->uiEarlyExitLimit : DT_NO_EARLY_EXIT;
   const Sample* org = pcDtParam->pOrgBlk;
   const Sample* cand = pcDtParam->pCandBlk;
   Distortion sum = 0;
-  for (int row = 0; row < pcDtParam->iRows; row++)
+  for (int row = 0; row < pcDtParam->iRows; row += rowStep)
   {
     for (int col = 0; col < pcDtParam->iCols; col++)
     {
       sum += static_cast<uint32_t>(std::abs(int(org[col]) - predict(cand[col])));
     }
-    if ((sum >> shift) > pcDtParam->uiEarlyExitLimit)
+    if ((sum >> shift) > limit)
     {
       return sum >> shift;
     }
-    org += pcDtParam->iOrgStride;
-    cand += pcDtParam->iCandStride;
+    org += pcDtParam->iOrgStride * rowStep;
+    cand += pcDtParam->iCandStride * rowStep;
   }
-  return sum >> shift;
+  return (sum << subShift) >> shift;
 }
 
 template <int N>

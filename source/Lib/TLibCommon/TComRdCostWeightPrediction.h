@@ -8,8 +8,8 @@
 class TComRdCostWeightPrediction
 {
 public:
-  // SAD; stops at the end of the first row whose shifted sum passes uiEarlyExitLimit. Rows are
-  // never subsampled.
+  // SAD over the rows the fixed-width SAD kernels visit for iSubShift, scaled back alike; without
+  // subsampling it stops at the end of the first row whose shifted sum passes uiEarlyExitLimit.
   static Distortion weightedSad(const DtParam* pcDtParam);
   // SSE with each square shifted right by 2 x (iBitDepth - 8); iSubShift must be 0.
   static Distortion weightedSse(const DtParam* pcDtParam);

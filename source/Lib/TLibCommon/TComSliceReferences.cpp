@@ -258,7 +258,9 @@ void TComSlice::buildExplicitRpsFromAvailable(TComPicList& rcListPic, const TCom
     for (const TComPic* pic : rcListPic)
     {
       const TComSlice* slice0 = pic->getSlice(0);
-      if (slice0->getPOC() != poc + rps->getDeltaPOC(i) || !slice0->isReferenced())
+      // A picture of the group not coded yet (the partner of an IRAP field coded ahead of it)
+      // is not available to refer to.
+      if (slice0->getPOC() != poc + rps->getDeltaPOC(i) || !slice0->isReferenced() || !pic->getReconMark())
       {
         continue;
       }

@@ -388,14 +388,20 @@ void TEncCu::xQpRange(const TComDataCU* tempCU, uint32_t depth, bool forSplit, i
   const TComSlice& slice = *tempCU->getSlice();
   const uint32_t maxDqpDepth = slice.getPPS()->getMaxCuDQPDepth();
   const int lowest = -slice.getSPS()->getQpBDOffset(CHANNEL_LUMA);
-  // A split below the quantisation-group depth keeps the base QP for all its sub-CUs.
-  if (forSplit ? depth == maxDqpDepth : depth <= maxDqpDepth)
+  if (!slice.getPPS()->getUseDQP())
+  {
+    // Without cu_qp_delta every CU decodes at the slice QP; the lossless cost modes leave it out
+    // even with a delta QP range or adaptive QP configured.
+    minQp = maxQp = slice.getSliceQp();
+  }
+  else if (forSplit ? depth == maxDqpDepth : depth <= maxDqpDepth)
   {
     minQp = Clip3(lowest, 51, baseQp - m_encCfg->getMaxDeltaQP());
     maxQp = Clip3(lowest, 51, baseQp + m_encCfg->getMaxDeltaQP());
   }
   else if (forSplit && depth < maxDqpDepth)
   {
+    // A split below the quantisation-group depth keeps the base QP for all its sub-CUs.
     minQp = maxQp = baseQp;
   }
   else

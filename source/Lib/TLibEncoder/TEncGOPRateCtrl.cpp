@@ -48,7 +48,9 @@ void TEncGOP::xStartPictureRateControl(TComPic* pic, int gopIndex, double& lambd
     m_pcSliceEncoder->computeIntraSliceCost(pic);
     if (m_pcCfg->getIntraPeriod() != 1)
     {
-      int bits = rcPic.refineIntraTargetBits(rc.getRCSeq()->getLeftAverageBits());
+      // A run that has overspent its budget has nothing left to refine.
+      const int leftAverage = rc.getRCSeq()->getLeftAverageBits();
+      int bits = leftAverage > 0 ? rcPic.refineIntraTargetBits(leftAverage) : MIN_INTRA_PICTURE_BITS;
       if (rc.getCpbSaturationEnabled())
       {
         bits = rc.clipTargetBitsToCpb(bits, false);
@@ -92,6 +94,6 @@ void TEncGOP::xUpdateRateControl(const TComPic* pic, double lambda, int estimate
   if (rc.getCpbSaturationEnabled())
   {
     rc.updateBufferFullness(int(totalBits));
-    std::printf(" [CPB %6d bits]", rc.getCpbState());
+    std::printf(" [CPB %6lld bits]", static_cast<long long>(rc.getCpbState()));
   }
 }

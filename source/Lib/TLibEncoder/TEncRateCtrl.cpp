@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -109,8 +110,8 @@ void TEncRateCtrl::setUpBufferModel(uint32_t cpbSize, uint32_t bitRate, int fram
   m_cpbSize = int(cpbSize);
   m_cpbState = int(double(m_cpbSize) * initialCpbFullness);
   m_bufferingRate = int(bitRate / uint32_t(frameRate));
-  std::printf("\nHRD - [Initial CPB state %6d] [CPB Size %6d] [Buffering Rate %6d]\n", m_cpbState, m_cpbSize,
-              m_bufferingRate);
+  std::printf("\nHRD - [Initial CPB state %6lld] [CPB Size %6d] [Buffering Rate %6d]\n",
+              static_cast<long long>(m_cpbState), m_cpbSize, m_bufferingRate);
 }
 
 void TEncRateCtrl::startGOP(int numPic)
@@ -155,22 +156,24 @@ int TEncRateCtrl::updateBufferFullness(int actualBits)
 
 int TEncRateCtrl::clipTargetBitsToCpb(int estimatedBits, bool underflowFloor) const
 {
-  const int upperBound = int(0.9f * float(m_cpbSize));
-  const int lowerBound = int(0.1f * float(m_cpbSize));
-  const int fullness = m_cpbState + m_bufferingRate;
-  if (fullness - estimatedBits > upperBound)
+  // 64-bit: a CPB near the largest rate overflows 32 bits once refilled.
+  const int64_t upperBound = int64_t(0.9f * float(m_cpbSize));
+  const int64_t lowerBound = int64_t(0.1f * float(m_cpbSize));
+  const int64_t fullness = m_cpbState + m_bufferingRate;
+  int64_t bits = estimatedBits;
+  if (fullness - bits > upperBound)
   {
-    estimatedBits = fullness - upperBound;
+    bits = fullness - upperBound;
   }
-  if (m_cpbState - estimatedBits < lowerBound)
+  if (m_cpbState - bits < lowerBound)
   {
-    estimatedBits = m_cpbState - lowerBound;
+    bits = m_cpbState - lowerBound;
     if (underflowFloor)
     {
-      estimatedBits = std::max(200, estimatedBits);
+      bits = std::max<int64_t>(200, bits);
     }
   }
-  return estimatedBits;
+  return int(std::clamp<int64_t>(bits, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void TEncRateCtrl::release()

@@ -37,7 +37,7 @@ public:
   TEncRateCtrlPic* getRCPic() const;
   const TEncRateCtrlPicList& getPicList() const { return m_listRCPictures; }
   bool getCpbSaturationEnabled() const { return m_cpbSaturationEnabled; }
-  int getCpbState() const { return m_cpbState; }
+  int64_t getCpbState() const { return m_cpbState; }
   int getCpbSize() const { return m_cpbSize; }
   int getBufferingRate() const { return m_bufferingRate; }
 
@@ -48,7 +48,7 @@ private:
   TEncRateCtrlPic* m_encRCPic = nullptr;
   TEncRateCtrlPicList m_listRCPictures;
   bool m_cpbSaturationEnabled = false;
-  int m_cpbState = 0;      // bits
+  int64_t m_cpbState = 0;  // bits; refills beyond the CPB size are kept
   int m_cpbSize = 0;       // bits
   int m_bufferingRate = 0; // bits per picture
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -22,7 +23,7 @@ void TEncRateCtrlGOP::setUp(TEncRateCtrlSeq* encRCSeq, int numPic)
   TCOM_ASSERT(window > 0);
   const int64_t averageBits = int64_t(encRCSeq->getTargetBits() / encRCSeq->getTotalFrames());
   const int64_t share = (encRCSeq->getBitsLeft() - averageBits * (encRCSeq->getFramesLeft() - window)) / window;
-  const int targetBits = int(std::max<int64_t>(numPic * share, GOP_MIN_BITS));
+  const int targetBits = int(std::clamp<int64_t>(numPic * share, GOP_MIN_BITS, std::numeric_limits<int>::max()));
 
   if (encRCSeq->getAdaptiveBits() > 0 && encRCSeq->getLastLambda() > 0.1)
   {

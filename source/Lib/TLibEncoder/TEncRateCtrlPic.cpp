@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -104,8 +105,9 @@ int TEncRateCtrlPic::xEstimateHeaderBits(const TEncRateCtrlPicList& listPrevious
 int TEncRateCtrlPic::refineIntraTargetBits(int bits) const
 {
   TCOM_ASSERT(bits > 0);
-  const double c = bits * 40 < m_numberOfPixel ? 0.25 : 0.3;
-  return int(std::pow(m_totalCostIntra * 4.0 / bits, 0.5582) * c * bits + 0.5);
+  const double c = double(bits) * 40.0 < double(m_numberOfPixel) ? 0.25 : 0.3;
+  const double refined = std::pow(m_totalCostIntra * 4.0 / bits, 0.5582) * c * bits + 0.5;
+  return int(std::min(refined, double(std::numeric_limits<int>::max())));
 }
 
 void TEncRateCtrlPic::distributeIntraBits()

@@ -450,7 +450,12 @@ void TEncTop::setUpScalingLists(const TEncCfg& cfg, TComSPS& sps, TComPPS& pps, 
   {
     lists.loadDefaultMatrices();
     const bool bParsedScalingList = !lists.readFromFile(cfg.getScalingListFile().c_str());
-    TCOM_ASSERT(bParsedScalingList);
+    if (!bParsedScalingList)
+    {
+      // The reader has named the file and the fault.
+      std::fflush(stdout);
+      std::exit(1);
+    }
     lists.fixZeroDcMatrices();
     sps.setScalingListPresentFlag(lists.usesNonDefaultMatrices());
     pps.setScalingListPresentFlag(false);

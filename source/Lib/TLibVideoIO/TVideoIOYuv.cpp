@@ -3,8 +3,10 @@
 #include "TLibCommon/TComAssert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -269,13 +271,21 @@ void TVideoIOYuv::openFile(const std::string& fileName, bool writeMode, const in
     m_aiBitDepthShift[ch] = internalBitDepth[ch] - m_aiMsbExtendedBitDepth[ch];
   }
   const auto mode = writeMode ? std::ios::binary | std::ios::out | std::ios::trunc : std::ios::binary | std::ios::in;
+  errno = 0;
   m_cFileStream.open(fileName, mode);
   if (!m_cFileStream.is_open())
   {
-    std::cerr << (writeMode ? "\nfailed to write reconstructed YUV file\n" : "\nfailed to open Input YUV file\n")
-              << std::flush;
+    const std::string reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    std::cerr << (writeMode ? "\nfailed to write reconstructed YUV file\n" : "\nfailed to open Input YUV file\n");
+    std::cerr << (writeMode ? "Error: cannot open the reconstruction file " : "Error: cannot open the input file ")
+              << fileName << (writeMode ? " for writing: " : " for reading: ") << reason << std::endl;
     std::exit(EXIT_FAILURE);
   }
+}
+
+bool TVideoIOYuv::flush()
+{
+  return !m_cFileStream.is_open() || !m_cFileStream.flush().fail();
 }
 
 bool TVideoIOYuv::closeFile()
@@ -287,6 +297,12 @@ bool TVideoIOYuv::closeFile()
 
 std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat) const
 {
+  return pictureFileBytes(width, height, fileFormat, m_aiFileBitDepth);
+}
+
+std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat,
+                                             const int fileBitDepth[NUM_CHANNEL_TYPES])
+{
   std::streamoff samples = 0;
   for (uint32_t c = 0; c < validComponentCount(fileFormat); c++)
   {
@@ -294,7 +310,7 @@ std::streamoff TVideoIOYuv::pictureFileBytes(int width, int height, ChromaFormat
     samples +=
         std::streamoff(width >> componentScaleX(comp, fileFormat)) * (height >> componentScaleY(comp, fileFormat));
   }
-  return (xIsTwoBytes() ? 2 : 1) * samples;
+  return (xIsTwoBytes(fileBitDepth) ? 2 : 1) * samples;
 }
 
 void TVideoIOYuv::skipPictures(int count, int width, int height, ChromaFormatIdc fileFormat)

@@ -18,6 +18,9 @@ public:
                 const int msbExtendedBitDepth[NUM_CHANNEL_TYPES], const int internalBitDepth[NUM_CHANNEL_TYPES]);
   // False when writing the last buffered data failed.
   bool closeFile();
+  // Hands what was written to the system, so that a signal ending the process keeps it; false
+  // when the write failed. A file that is not open has nothing to hand over.
+  bool flush();
   bool reachedEnd() const { return m_cFileStream.eof(); }
   bool hasFailed() const { return m_cFileStream.fail(); }
   bool isOpen() const { return m_cFileStream.is_open(); }
@@ -26,6 +29,9 @@ public:
 
   // Bytes of one picture of the file at its bit depths.
   std::streamoff pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat) const;
+  // Bytes of one picture of a file of the format and bit depths, before any file is opened.
+  static std::streamoff pictureFileBytes(int width, int height, ChromaFormatIdc fileFormat,
+                                         const int fileBitDepth[NUM_CHANNEL_TYPES]);
   void skipPictures(int count, int width, int height, ChromaFormatIdc fileFormat);
   // False at end of file or when a plane cannot be read whole. Samples that do not fit the
   // internal 16-bit samples end the run with an error (exit 1). padding[0] and padding[1] are
@@ -41,7 +47,11 @@ public:
                       int confLeft, int confRight, int confTop, int confBottom, bool isTff);
 
 private:
-  bool xIsTwoBytes() const { return m_aiFileBitDepth[CHANNEL_LUMA] > 8 || m_aiFileBitDepth[CHANNEL_CHROMA] > 8; }
+  static bool xIsTwoBytes(const int fileBitDepth[NUM_CHANNEL_TYPES])
+  {
+    return fileBitDepth[CHANNEL_LUMA] > 8 || fileBitDepth[CHANNEL_CHROMA] > 8;
+  }
+  bool xIsTwoBytes() const { return xIsTwoBytes(m_aiFileBitDepth); }
   bool xNeedsScaling() const { return m_aiBitDepthShift[CHANNEL_LUMA] != 0 || m_aiBitDepthShift[CHANNEL_CHROMA] != 0; }
   // Copies pic into scaled at the file bit depths.
   void xScaleForWriting(const TComPicYuv& pic, TComPicYuv& scaled, bool clipToRec709) const;

@@ -115,6 +115,8 @@ const std::vector<BadValueCase> BAD_VALUES = {
     {{"--SEIKneeFunctionInfo=1", "--SEIKneeFunctionNumKneePointsMinus1=999"},
      "Error: SEIKneeFunctionNumKneePointsMinus1 must be in the range 0 to 998"},
     {{"--ConformanceWindowMode=1", "--InputChromaFormat=15"}, "Error: InputChromaFormatIDC must be either"},
+    {{"--ScalingList=2", "--ScalingListFile=/nonexistent/scaling.txt"},
+     "Error: cannot open scaling list file /nonexistent/scaling.txt for reading"},
     // Parsing.
     {{"-fs", "-1"}, "Error parsing option \"FrameSkip,-fs\" with argument \"-1\"."},
     {{"-fs", "4294967295"}, "Error: FrameSkip must be in the range 0 to 2147483647, got 4294967295"},

@@ -137,21 +137,52 @@ TEST(KestCfgDeriveTest, ModeNumbersOutsideTheirRangesStop)
   EXPECT_EQ(Derived({"--FastSearch=3"}).cfg.m_motionEstimationSearchMethod, MESEARCH_DIAMOND_ENHANCED);
 }
 
+// An 8x8 4:2:0 8-bit input file of `pictures` pictures, as options naming it and its size.
+std::vector<std::string> inputOf(int pictures)
+{
+  const std::string path = writeFile("pictures-" + std::to_string(pictures) + ".yuv", std::string(96 * pictures, 'x'));
+  return {"--InputFile=" + path, "--SourceWidth=8", "--SourceHeight=8"};
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 TEST(KestCfgDeriveTest, FractionalQpSwitchesOnceAtAGopBoundary)
 {
-  const KestCfg& cfg = Derived({"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=4"}).cfg;
+  const KestCfg& cfg = Derived(with(inputOf(10), {"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=4"})).cfg;
   EXPECT_EQ(cfg.m_iQP, 30);
   ASSERT_EQ(cfg.m_dQPs.size(), 15u);
   EXPECT_EQ(cfg.m_dQPs, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
 
-  const KestCfg& negative = Derived({"--QP=-1.5", "--FramesToBeEncoded=4"}).cfg;
+  const KestCfg& negative = Derived(with(inputOf(10), {"--QP=-1.5", "--FramesToBeEncoded=4"})).cfg;
   EXPECT_EQ(negative.m_iQP, -1);
   EXPECT_EQ(negative.m_dQPs, std::vector<int>(6, 0));
 
   // A GOP size the checks reject must reach them.
-  const KestCfg& noGop = Derived({"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=0"}).cfg;
+  const KestCfg& noGop = Derived(with(inputOf(10), {"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=0"})).cfg;
   EXPECT_EQ(noGop.m_dQPs, std::vector<int>(11, 0));
   EXPECT_TRUE(Derived({"--FramesToBeEncoded=-5", "--GOPSize=1"}).cfg.m_dQPs.empty());
+  EXPECT_TRUE(Derived(with(inputOf(10), {"--GOPSize=2147483647"})).cfg.m_dQPs.empty());
+}
+
+TEST(KestCfgDeriveTest, PerPictureQpsCoverOnlyThePicturesTheInputHolds)
+{
+  // The switch stays where the requested count puts it; the table ends with the input.
+  const KestCfg& shorter = Derived(with(inputOf(6), {"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=4"})).cfg;
+  EXPECT_EQ(shorter.m_dQPs, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}));
+  const KestCfg& skipped =
+      Derived(with(inputOf(6), {"--QP=30.5", "--FramesToBeEncoded=10", "--GOPSize=4", "--FrameSkip=4"})).cfg;
+  EXPECT_EQ(skipped.m_dQPs, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
+  const KestCfg& fields =
+      Derived(with(inputOf(3), {"--QP=30.5", "--FramesToBeEncoded=5", "--GOPSize=4", "--FieldCoding=1"})).cfg;
+  EXPECT_EQ(fields.m_dQPs, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}));
+
+  const KestCfg& absurd = Derived(with(inputOf(2), {"--QP=30.5", "--FramesToBeEncoded=2147483647"})).cfg;
+  EXPECT_EQ(absurd.m_dQPs, std::vector<int>(4, 0));
+  EXPECT_EQ(Derived({"--FramesToBeEncoded=2147483647", "--InputFile=/nonexistent/input.yuv"}).cfg.m_dQPs.size(), 2u);
 }
 
 TEST(KestCfgDeriveTest, DeltaQpFileReplacesTheEntriesItHolds)

@@ -121,6 +121,49 @@ TEST(KestCfgGopTest, ExtraSetsBeyondTheEntryArrayAreAFailure)
   EXPECT_LE(1 + far.cfg.m_extraRPSs, MAX_GOP);
 }
 
+TEST(KestCfgGopTest, RefIdcsReplaceTheExplicitSetBeforeItIsVerified)
+{
+  // Frame2 at POC 2 predicts from Frame1's {-1, -2} moved by -1: -2 dropped, -3 kept but not
+  // used, and Frame1's own picture (-1) used.
+  Parsed p({"--IntraPeriod=-1", "--GOPSize=2", "--Frame1=B 1 0 1.0 0 0 0 2 2 -1 -2 0",
+            "--Frame2=B 2 0 1.0 0 0 0 2 2 -1 -2 1 -1 3 0 2 1"});
+  EXPECT_FALSE(p.cfg.xCheckGopStructure());
+  const GOPEntry& predicted = p.cfg.m_gopList[1];
+  EXPECT_EQ(deltas(predicted), (std::vector<int>{-1, -3}));
+  EXPECT_EQ(usedFlags(predicted), (std::vector<int>{1, 0}));
+  EXPECT_EQ(predicted.m_interRpsMode, 1);
+  EXPECT_EQ(refIdcs(predicted), (std::vector<int>{0, 2, 1}));
+
+  // The next entry predicts from the set that is coded, not from the explicit one.
+  Parsed chained({"--IntraPeriod=-1", "--GOPSize=4", "--Frame1=B 1 0 1.0 0 0 0 1 1 -1 0",
+                  "--Frame2=B 2 0 1.0 0 0 0 1 1 -1 1 -1 2 1 1", "--Frame3=B 3 0 1.0 0 0 0 1 1 -1 1 -1 3 1 0 1",
+                  "--Frame4=B 4 0 1.0 0 0 0 1 1 -1 0"});
+  EXPECT_FALSE(chained.cfg.xCheckGopStructure());
+  EXPECT_EQ(deltas(chained.cfg.m_gopList[1]), (std::vector<int>{-1, -2}));
+  EXPECT_EQ(deltas(chained.cfg.m_gopList[2]), (std::vector<int>{-1, -2}));
+
+  Parsed tooFew({"--IntraPeriod=-1", "--GOPSize=4", "--Frame1=B 1 0 1.0 0 0 0 1 1 -1 0",
+                 "--Frame2=B 2 0 1.0 0 0 0 1 1 -1 1 -1 2 1 1", "--Frame3=B 3 0 1.0 0 0 0 1 1 -1 1 -1 2 1 1",
+                 "--Frame4=B 4 0 1.0 0 0 0 1 1 -1 0"});
+  EXPECT_TRUE(tooFew.cfg.xCheckGopStructure());
+}
+
+TEST(KestCfgGopTest, LaterGroupsOfFieldsMarkTheirReferences)
+{
+  // In fields the first group refers to the first frame's two fields; the later groups refer
+  // to Frame1's pictures from its own layer and to Frame1's layer from Frame2's.
+  Parsed p({"--IntraPeriod=-1", "--FieldCoding=1", "--GOPSize=2", "--Frame1=B 1 0 1.0 0 0 1 1 2 -1 -2 0",
+            "--Frame2=B 2 0 1.0 0 0 0 1 3 -1 -2 -3 0"});
+  EXPECT_FALSE(p.cfg.xCheckGopStructure());
+  EXPECT_TRUE(p.cfg.m_gopList[0].m_isReference);
+  EXPECT_EQ(usedFlags(p.cfg.m_gopList[1]), (std::vector<int>{0, 1, 0}));
+
+  Parsed frames({"--IntraPeriod=-1", "--GOPSize=2", "--Frame1=B 1 0 1.0 0 0 1 1 2 -1 -2 0",
+                 "--Frame2=B 2 0 1.0 0 0 0 1 3 -1 -2 -3 0"});
+  EXPECT_FALSE(frames.cfg.xCheckGopStructure());
+  EXPECT_EQ(usedFlags(frames.cfg.m_gopList[1]), (std::vector<int>{0, 1, 0}));
+}
+
 TEST(KestCfgGopTest, SpatialSegmentationHint)
 {
   const std::vector<std::string> vui = {"--SourceWidth=416", "--SourceHeight=240", "--IntraPeriod=1",
@@ -142,3 +185,57 @@ TEST(KestCfgGopTest, SpatialSegmentationHint)
   EXPECT_EQ(hint({}), 0);
 }
 } // namespace
+
+// With field coding an IRAP field is coded ahead of the field before it in output (its partner,
+// the entry before it in the GOP), which the reorder count must cover; frames and GOPs without
+// such a pair keep the counts of the GOP entries.
+TEST(KestCfgGopTest, IrapFieldCodedAheadOfItsPartnerAddsAReorderedPicture)
+{
+  struct Case
+  {
+    const char* name;
+    const char* cfg;
+    std::vector<std::string> options;
+    int reorder; // of the highest layer
+    int buffer;  // of layer 0
+  };
+  const std::vector<std::string> gopOf1 = {"--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 2 2 -1 -2 0"};
+  const std::vector<std::string> gopOf2 = {"--GOPSize=2", "--Frame1=P 1 1 0.4 0 0 0 2 2 -1 -2 0",
+                                           "--Frame2=P 2 0 0.4 0 0 0 2 2 -1 -2 0"};
+  const auto with = [](std::vector<std::string> options, const std::vector<std::string>& more)
+  {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  };
+  const Case cases[] = {
+      {"frames", "lowdelay_P", {"--IntraPeriod=8", "--DecodingRefreshType=1"}, 0, 5},
+      {"fields, CRA", "lowdelay_P", {"--FieldCoding=1", "--IntraPeriod=8", "--DecodingRefreshType=1"}, 1, 5},
+      {"fields, IDR", "lowdelay_P", {"--FieldCoding=1", "--IntraPeriod=8", "--DecodingRefreshType=2"}, 1, 5},
+      {"fields, no efficient IRAP order",
+       "lowdelay_P",
+       {"--FieldCoding=1", "--IntraPeriod=8", "--DecodingRefreshType=1", "--EfficientFieldIRAPEnabled=0"},
+       0,
+       5},
+      {"fields, intra pictures that are no random access points",
+       "lowdelay_P",
+       {"--FieldCoding=1", "--IntraPeriod=8", "--DecodingRefreshType=0"},
+       0,
+       5},
+      {"fields, no intra period", "lowdelay_P", {"--FieldCoding=1", "--IntraPeriod=-1"}, 0, 5},
+      {"fields, one-entry GOP", "lowdelay_P",
+       with({"--FieldCoding=1", "--IntraPeriod=4", "--DecodingRefreshType=1"}, gopOf1), 0, 3},
+      {"fields, two-entry GOP", "lowdelay_P",
+       with({"--FieldCoding=1", "--IntraPeriod=4", "--DecodingRefreshType=1"}, gopOf2), 1, 3},
+      {"fields, random access", "randomaccess", {"--FieldCoding=1", "--IntraPeriod=16"}, 3, 5},
+  };
+  const std::string root = kestrun_test::sourceDir().string();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Parsed p(with({"-c", root + "/cfg/encoder_" + c.cfg + ".cfg", "-c", root + "/cfg/per-sequence/example_416x240.cfg"},
+                  c.options));
+    EXPECT_FALSE(p.cfg.xCheckGopStructure());
+    EXPECT_EQ(p.cfg.m_numReorderPics[MAX_TLAYER - 1], c.reorder);
+    EXPECT_EQ(p.cfg.m_maxDecPicBuffering[0], c.buffer);
+  }
+}

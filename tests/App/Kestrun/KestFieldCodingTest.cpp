@@ -1,6 +1,6 @@
 // Field coding end to end: every frame of the input is coded as two field pictures, the
 // reconstruction file holds whole frames again, the independent decoders reproduce our fields
-// (they output each field as a picture of its own, in coding order), and the interlaced frame
+// (they output each field as a picture of its own, in output order), and the interlaced frame
 // PSNR of the log is the PSNR of the reconstructed frame against the source frame.
 #include "App/Kestrun/KestDecoderCheck.h"
 #include "App/Kestrun/KestrunProcess.h"
@@ -63,28 +63,6 @@ std::string cropFrames(const std::string& frames, int width, int height)
     }
   }
   return cropped;
-}
-
-// The fields of each frame as separate 4:2:0 pictures, the first field of each frame (the top
-// one when topFieldFirst) before the second.
-std::string fieldsInCodingOrder(const std::string& frames, int width, int height, bool topFieldFirst)
-{
-  std::string fields;
-  const std::vector<Plane> planes = planesOf(width, height);
-  for (size_t base = 0; base + frameBytes(width, height) <= frames.size(); base += frameBytes(width, height))
-  {
-    for (const int parity : {topFieldFirst ? 0 : 1, topFieldFirst ? 1 : 0})
-    {
-      for (const Plane& plane : planes)
-      {
-        for (int y = parity; y < plane.height; y += 2)
-        {
-          fields += frames.substr(base + plane.offset + size_t(y) * plane.width, size_t(plane.width));
-        }
-      }
-    }
-  }
-  return fields;
 }
 
 // PSNR of each plane of frame `frame` of two 4:2:0 files, 999.99 when they are equal.
@@ -229,7 +207,7 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
     const std::string reconstruction = readWholeFile("rec.yuv");
     ASSERT_EQ(reconstruction.size(), input.size());
     std::ofstream("recfields.yuv", std::ios::binary | std::ios::trunc)
-        << fieldsInCodingOrder(reconstruction, c.width, c.height, c.topFieldFirst);
+        << kestrun_test::fieldsInOutputOrder(reconstruction, c.width, c.height, c.topFieldFirst);
     kestrun_test::expectDecodersReproduce("fields.265", "recfields.yuv", "yuv420p");
 
     // Every intra field is a random access point except, with the efficient IRAP order (the
@@ -276,5 +254,75 @@ TEST(KestFieldCodingTest, DecodersReproduceTheFieldsAndTheLogMeasuresEveryFrame)
     EXPECT_EQ(frameCount, FRAMES);
     EXPECT_GT(fieldRate, 0.0);
     EXPECT_DOUBLE_EQ(frameRate, fieldRate);
+  }
+}
+
+namespace
+{
+struct IrapFieldCase
+{
+  const char* name;
+  const char* cfg;
+  int frames;
+  std::vector<std::string> options;
+  bool topFieldFirst = false;
+};
+
+const std::vector<std::string> LOW_DELAY_GOP_OF_1 = {"--GOPSize=1", "--Frame1=P 1 0 0.4 0 0 0 2 2 -1 -2 0"};
+const std::vector<std::string> LOW_DELAY_GOP_OF_2 = {"--GOPSize=2", "--Frame1=P 1 1 0.4 0 0 0 2 2 -1 -2 0",
+                                                     "--Frame2=P 2 0 0.4 0 0 0 2 2 -1 -2 0"};
+} // namespace
+
+// Periodic IRAP fields: the efficient IRAP order codes an IRAP field ahead of the field before
+// it, and both decoders still show every field in our order.
+TEST(KestFieldCodingTest, IrapFieldsCodedAheadOfTheirPartnerAreShownInOrder)
+{
+  const std::filesystem::path source = testSequencePath("cup_416x240_30fps_16f.yuv.xz");
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
+
+  const IrapFieldCase cases[] = {
+      {"low delay P, CRA every 8 fields", "lowdelay_P", 6, {"--IntraPeriod=8", "--DecodingRefreshType=1"}},
+      {"low delay P, IDR every 8 fields", "lowdelay_P", 6, {"--IntraPeriod=8", "--DecodingRefreshType=2"}},
+      {"low delay P, CRA every 4 fields, top field first",
+       "lowdelay_P",
+       6,
+       {"--IntraPeriod=4", "--DecodingRefreshType=1"},
+       true},
+      {"low delay B, CRA every 4 fields", "lowdelay_B", 6, {"--IntraPeriod=4", "--DecodingRefreshType=1"}},
+      {"one-entry GOP, CRA every 4 fields", "lowdelay_P", 6,
+       withOptions({"--IntraPeriod=4", "--DecodingRefreshType=1"}, LOW_DELAY_GOP_OF_1)},
+      {"one-entry GOP, IDR every 4 fields", "lowdelay_P", 6,
+       withOptions({"--IntraPeriod=4", "--DecodingRefreshType=2"}, LOW_DELAY_GOP_OF_1)},
+      {"two-entry GOP, CRA every 4 fields", "lowdelay_P", 6,
+       withOptions({"--IntraPeriod=4", "--DecodingRefreshType=1"}, LOW_DELAY_GOP_OF_2)},
+      {"two-entry GOP, CRA every 8 fields", "lowdelay_P", 6,
+       withOptions({"--IntraPeriod=8", "--DecodingRefreshType=1"}, LOW_DELAY_GOP_OF_2)},
+      {"two-entry GOP, IDR every 4 fields", "lowdelay_P", 6,
+       withOptions({"--IntraPeriod=4", "--DecodingRefreshType=2"}, LOW_DELAY_GOP_OF_2)},
+      {"random access, CRA every 16 fields", "randomaccess", 8, {"--IntraPeriod=16", "--DecodingRefreshType=1"}},
+      {"random access, IDR every 16 fields", "randomaccess", 8, {"--IntraPeriod=16", "--DecodingRefreshType=2"}},
+  };
+  ScopedWorkDir work;
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, SOURCE_WIDTH, SOURCE_HEIGHT, 8, "input.yuv"));
+
+  for (const IrapFieldCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args =
+        kestrun_test::intraEncodeArgs("input.yuv", SOURCE_WIDTH, SOURCE_HEIGHT, c.frames, 32, "fields.265", "rec.yuv");
+    args[1] = (kestrun_test::sourceDir() / (std::string("cfg/encoder_") + c.cfg + ".cfg")).string();
+    args.insert(args.end(), {"--SVMFastIntra=0", "--SEIDecodedPictureHash=1", "--FieldCoding=1",
+                             c.topFieldFirst ? "--TopFieldFirst=1" : "--TopFieldFirst=0"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const kestrun_test::ProcessResult run = runKestrun(args, work.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(linesStartingWith(run.out, "POC ").size(), size_t(2 * c.frames)) << run.out;
+
+    const std::string reconstruction = readWholeFile("rec.yuv");
+    ASSERT_EQ(reconstruction.size(), frameBytes(SOURCE_WIDTH, SOURCE_HEIGHT) * size_t(c.frames));
+    std::ofstream("recfields.yuv", std::ios::binary | std::ios::trunc)
+        << kestrun_test::fieldsInOutputOrder(reconstruction, SOURCE_WIDTH, SOURCE_HEIGHT, c.topFieldFirst);
+    kestrun_test::expectDecodersReproduce("fields.265", "recfields.yuv", "yuv420p");
   }
 }

@@ -102,3 +102,72 @@ TEST(KestRateControlTest, RateControlledIntraEncodesDecodeExactlyAndMeetTheirTar
     }
   }
 }
+
+namespace
+{
+struct InterRateControlCase
+{
+  const char* name;
+  const char* cfg;
+  int frames;
+  std::vector<std::string> options;
+};
+} // namespace
+
+// Targets the checks accept, far below and far above what the pictures need, in inter GOPs with
+// periodic intra pictures: a spent budget leaves the pictures at the least bits and the highest
+// QPs, a huge one overflows no count.
+TEST(KestRateControlTest, InterGopsEncodeAtEveryAcceptedTarget)
+{
+  const std::filesystem::path source = testSequencePath("meadow_416x240_30fps_16f.yuv.xz");
+  KEST_REQUIRE(std::filesystem::exists(source), "test sequence " << source);
+  KEST_REQUIRE(kestrun_test::haveDecoderTools(), "xz, libde265-dec265 or ffmpeg on PATH");
+
+  const std::string huge = "--TargetBitrate=2147483647";
+  const InterRateControlCase cases[] = {
+      {"low delay P, low target", "lowdelay_P", 5, {"--TargetBitrate=10000", "--IntraPeriod=4"}},
+      {"low delay P, low target, picture level",
+       "lowdelay_P",
+       5,
+       {"--TargetBitrate=1000", "--IntraPeriod=4", "--LCULevelRateControl=0"}},
+      {"low delay B, low target, shared CTU model",
+       "lowdelay_B",
+       9,
+       {"--TargetBitrate=20000", "--IntraPeriod=4", "--RCLCUSeparateModel=0"}},
+      {"random access, low target", "randomaccess", 9, {"--TargetBitrate=10000", "--IntraPeriod=8"}},
+      {"low delay P, low target, two intra periods", "lowdelay_P", 9, {"--TargetBitrate=50000", "--IntraPeriod=4"}},
+      {"low delay P, huge target", "lowdelay_P", 5, {huge, "--IntraPeriod=4"}},
+      {"low delay P, huge target, picture level",
+       "lowdelay_P",
+       5,
+       {huge, "--IntraPeriod=4", "--LCULevelRateControl=0"}},
+      {"random access, huge target", "randomaccess", 9, {huge, "--IntraPeriod=8"}},
+      // The whole target in each picture.
+      {"random access, huge target at 1 Hz, hierarchical bits",
+       "randomaccess",
+       9,
+       {huge, "--IntraPeriod=8", "-fr", "1", "--KeepHierarchicalBit=2"}},
+      {"low delay B, huge target, full CPB of the largest size",
+       "lowdelay_B",
+       5,
+       {huge, "--IntraPeriod=4", "--RCCpbSaturation=1", "--RCCpbSize=2147483647", "--RCInitialCpbFullness=1"}},
+  };
+  ScopedWorkDir work;
+  ASSERT_TRUE(kestrun_test::unpackPictures(source, WIDTH, HEIGHT, 9, "input.yuv"));
+
+  for (const InterRateControlCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args =
+        kestrun_test::intraEncodeArgs("input.yuv", WIDTH, HEIGHT, c.frames, 32, "rc.265", "rec.yuv");
+    args[1] = (kestrun_test::sourceDir() / (std::string("cfg/encoder_") + c.cfg + ".cfg")).string();
+    args.insert(args.end(), {"--SEIDecodedPictureHash=1", "--SVMFastIntra=0", "--RateControl=1"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const kestrun_test::ProcessResult run = runKestrun(args, work.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    // A sanitizer build reports overflows on standard error.
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_EQ(kestrun_test::linesStartingWith(run.out, "POC ").size(), size_t(c.frames)) << run.out;
+    kestrun_test::expectDecodersReproduce("rc.265", "rec.yuv", "yuv420p");
+  }
+}

@@ -1,11 +1,14 @@
 // Option fuzzing: short encodes of two 64x64 pictures with one to four options of the table set
 // to random values (negative, zero, huge, INT_MIN/INT_MAX, malformed), some on top of settings
-// that switch the VUI or SEI messages on. Every run must either exit 0 with a stream both
+// that switch the VUI or SEI messages on; and inter encodes of up to eight 64x64 pictures of a
+// fade with random GOP entries, field coding, rate control, weighted prediction, search options
+// and lossless coding (KestInterFuzzRuns.h). Every run must either exit 0 with a stream both
 // decoders decode without error, picture hashes verified and equal to the reconstruction where
 // comparable, or exit 1 with a message; never a crash, a sanitizer report, an assertion or a
 // hang. Seeded: seed, shard and run number give each run's options, so a failure names the
 // command that repeats it.
 #include "KestDecoderCheck.h"
+#include "KestInterFuzzRuns.h"
 #include "KestrunProcess.h"
 
 #include "Kestrun/KestCfg.h"
@@ -39,10 +42,14 @@ namespace
 #ifndef KEST_FUZZ_RUNS_PER_SHARD
 #define KEST_FUZZ_RUNS_PER_SHARD 125
 #endif
+#ifndef KEST_INTER_FUZZ_RUNS_PER_SHARD
+#define KEST_INTER_FUZZ_RUNS_PER_SHARD 40
+#endif
 constexpr int SHARDS = 4;
+constexpr int INTER_SHARDS = 4;
 
 // KEST_FUZZ_SEED and KEST_FUZZ_RUNS (per shard) explore further from the command line; ctest
-// runs the fixed seed.
+// runs the fixed seed. KEST_FUZZ_VERBOSE lists every run with its status and last line.
 int environmentNumber(const char* name, int fallback)
 {
   const char* value = std::getenv(name);
@@ -51,6 +58,7 @@ int environmentNumber(const char* name, int fallback)
 constexpr int RUN_TIMEOUT_SECONDS = 120; // generous for the sanitizer tree; a normal run takes well under a second
 constexpr int SIZE = 64;
 constexpr int FRAMES = 2;
+constexpr int INTER_FRAMES = 8;
 
 const std::vector<std::string> VALUES = {
     "-1", "0", "1", "2", "3", "4", "5", "7", "8", "9", "10", "12", "15", "16", "17", "31", "32", "33", "51", "52",
@@ -117,18 +125,12 @@ std::vector<std::string> fuzzedOptionNames()
 const std::vector<std::string> CONFIGURATIONS = {"encoder_intra.cfg", "encoder_intra.cfg", "encoder_intra.cfg",
                                                  "encoder_lowdelay_P.cfg", "encoder_randomaccess.cfg"};
 
-struct FuzzRun
-{
-  std::string configuration;
-  std::vector<std::string> options; // context first, then the fuzzed ones
-  bool comparable = true;           // the reconstruction has the decoded pictures' format
-};
-
 FuzzRun drawRun(std::mt19937& random, const std::vector<std::string>& names)
 {
   FuzzRun run;
   run.configuration = CONFIGURATIONS[random() % CONFIGURATIONS.size()];
-  run.options = CONTEXTS[random() % CONTEXTS.size()];
+  run.frames = FRAMES;
+  run.options = CONTEXTS[random() % CONTEXTS.size()]; // context first, then the fuzzed ones
   const size_t count = 1 + random() % 4;
   std::set<std::string> chosen;
   while (chosen.size() < count)
@@ -162,16 +164,16 @@ int waitWithTimeout(pid_t pid, int seconds)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Two 64x64 pictures cut from the cup sequence.
-void writeFuzzInput(const std::string& file)
+// 64x64 pictures cut from the cup sequence.
+void writeFuzzInput(const std::string& file, int frames)
 {
   const int width = 416;
   const int height = 240;
-  ASSERT_TRUE(unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), width, height, FRAMES, "cup.yuv"));
+  ASSERT_TRUE(unpackPictures(testSequencePath("cup_416x240_30fps_16f.yuv.xz"), width, height, frames, "cup.yuv"));
   const std::string cup = readWholeFile("cup.yuv");
   std::ofstream out(file, std::ios::binary);
   const size_t frameBytes = size_t(width) * height * 3 / 2;
-  for (int f = 0; f < FRAMES; f++)
+  for (int f = 0; f < frames; f++)
   {
     const size_t frame = frameBytes * size_t(f);
     for (int y = 0; y < SIZE; y++)
@@ -203,6 +205,17 @@ bool hasMessage(const std::string& output)
   return false;
 }
 
+std::string lastLine(const std::string& output)
+{
+  const size_t end = output.find_last_not_of("\n");
+  if (end == std::string::npos)
+  {
+    return "";
+  }
+  const size_t start = output.rfind('\n', end);
+  return output.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
 std::string commandText(const std::vector<std::string>& args)
 {
   std::string text = "kestrun";
@@ -213,12 +226,47 @@ std::string commandText(const std::vector<std::string>& args)
   return text;
 }
 
-// A failure-free decode by both decoders, hashes verified; the decoded pictures equal to the
-// reconstruction when the run is comparable.
+// Decoded 4:2:0 field pictures of SIZE x SIZE / 2 woven pairwise into the frames they came from.
+std::string weaveFields(const std::string& fields, bool topFieldFirst)
+{
+  const size_t fieldBytes = size_t(SIZE) * SIZE * 3 / 4;
+  std::string frames(fields.size(), '\0');
+  for (size_t base = 0; base + 2 * fieldBytes <= fields.size(); base += 2 * fieldBytes)
+  {
+    for (int field = 0; field < 2; field++)
+    {
+      const int parity = (field == 0) == topFieldFirst ? 0 : 1;
+      size_t from = base + size_t(field) * fieldBytes;
+      size_t planeStart = base;
+      for (const int width : {SIZE, SIZE / 2, SIZE / 2})
+      {
+        const int fieldRows = width / 2;
+        for (int y = 0; y < fieldRows; y++, from += size_t(width))
+        {
+          frames.replace(planeStart + size_t(2 * y + parity) * size_t(width), size_t(width), fields, from,
+                         size_t(width));
+        }
+        planeStart += size_t(width) * size_t(2 * fieldRows);
+      }
+    }
+  }
+  return frames;
+}
+
+// A failure-free decode by both decoders, hashes verified; the decoded pictures (fields woven
+// into frames) equal to the reconstruction when the run is comparable.
 void expectDecodable(const FuzzRun& run, const std::string& command)
 {
   ASSERT_TRUE(runChildProcess({"libde265-dec265", "-q", "-o", "dec265.yuv", "str.bin"}, "/dev/null", "dec265.log"))
       << command << "\n" << readWholeFile("dec265.log");
+  const auto asFrames = [&run](const std::string& decoded)
+  { return run.fields ? weaveFields(decoded, run.topFieldFirst) : decoded; };
+  if (run.checkers == Checkers::LIBDE265)
+  {
+    EXPECT_TRUE(!run.comparable || asFrames(readWholeFile("dec265.yuv")) == readWholeFile("rec.yuv"))
+        << command << ": dec265 differs from the reconstruction";
+    return;
+  }
   const bool ffmpegDecoded =
       runChildProcess({"ffmpeg", "-nostdin", "-threads", "1", "-v", "debug", "-err_detect", "crccheck", "-i",
                        "str.bin", "-f", "rawvideo", "-y", "ffmpeg.yuv"},
@@ -239,14 +287,16 @@ void expectDecodable(const FuzzRun& run, const std::string& command)
   }
   EXPECT_NE(ffmpegLog.find("plane 0 - correct"), std::string::npos) << command << ": no MD5 picture hash checked";
   const std::string reconstruction = readWholeFile("rec.yuv");
-  EXPECT_TRUE(readWholeFile("dec265.yuv") == reconstruction) << command << ": dec265 differs from the reconstruction";
-  EXPECT_TRUE(readWholeFile("ffmpeg.yuv") == reconstruction) << command << ": ffmpeg differs from the reconstruction";
+  EXPECT_TRUE(asFrames(readWholeFile("dec265.yuv")) == reconstruction)
+      << command << ": dec265 differs from the reconstruction";
+  EXPECT_TRUE(asFrames(readWholeFile("ffmpeg.yuv")) == reconstruction)
+      << command << ": ffmpeg differs from the reconstruction";
 }
 
 // The run's exit status (0 or 1 when it passes).
 int checkRun(const FuzzRun& run, const std::filesystem::path& input)
 {
-  std::vector<std::string> args = intraEncodeArgs(input.string(), SIZE, SIZE, FRAMES, 32, "str.bin", "rec.yuv");
+  std::vector<std::string> args = intraEncodeArgs(input.string(), SIZE, SIZE, run.frames, 32, "str.bin", "rec.yuv");
   args[1] = (sourceDir() / "cfg" / run.configuration).string();
   args.push_back("--SVMModelDir=" + (sourceDir() / "models").string());
   args.insert(args.end(), run.options.begin(), run.options.end());
@@ -260,6 +310,10 @@ int checkRun(const FuzzRun& run, const std::filesystem::path& input)
   }
   const int status = waitWithTimeout(pid, RUN_TIMEOUT_SECONDS);
   const std::string output = readWholeFile("out.txt");
+  if (std::getenv("KEST_FUZZ_VERBOSE") != nullptr)
+  {
+    std::printf("status %d: %s\n%s\n", status, command.c_str(), lastLine(output).c_str());
+  }
   EXPECT_NE(status, -2) << command << ": no end within " << RUN_TIMEOUT_SECONDS << " s";
   EXPECT_TRUE(status == 0 || status == 1 || status == -2) << command << ": status " << status << "\n" << output;
   EXPECT_EQ(output.find("Assertion failed"), std::string::npos) << command << "\n" << output;
@@ -276,6 +330,34 @@ int checkRun(const FuzzRun& run, const std::filesystem::path& input)
   return status;
 }
 
+// Runs drawn by draw from the generator of the seed and shard, each in a folder of its own that
+// stays behind when it fails.
+template <typename Draw> void runShard(const std::filesystem::path& input, int shard, int runsPerShard, Draw draw)
+{
+  const uint32_t seed = uint32_t(environmentNumber("KEST_FUZZ_SEED", 18));
+  const int runs = environmentNumber("KEST_FUZZ_RUNS", runsPerShard);
+  std::mt19937 random(seed * 1000 + uint32_t(shard));
+  const std::filesystem::path work = input.parent_path();
+  int encoded = 0;
+  int refused = 0;
+  for (int i = 0; i < runs; i++)
+  {
+    const FuzzRun run = draw(random);
+    const std::filesystem::path runDir = work / ("run" + std::to_string(i));
+    std::filesystem::create_directory(runDir);
+    std::filesystem::current_path(runDir);
+    const int status = checkRun(run, input);
+    encoded += status == 0 ? 1 : 0;
+    refused += status == 1 ? 1 : 0;
+    std::filesystem::current_path(work);
+    if (!testing::Test::HasFailure())
+    {
+      std::filesystem::remove_all(runDir);
+    }
+  }
+  std::printf("seed %u shard %d: %d runs, %d encoded, %d refused\n", seed, shard, runs, encoded, refused);
+}
+
 class KestrunFuzzTest : public testing::TestWithParam<int>
 {
 };
@@ -284,33 +366,30 @@ TEST_P(KestrunFuzzTest, RandomOptionValuesGiveADecodableStreamOrAnError)
 {
   ASSERT_TRUE(haveDecoderTools());
   ScopedWorkDir work;
-  writeFuzzInput("in.yuv");
-  const std::filesystem::path input = work.path() / "in.yuv";
+  writeFuzzInput("in.yuv", FRAMES);
   const std::vector<std::string> names = fuzzedOptionNames();
   ASSERT_GT(names.size(), 250u);
-
-  const uint32_t seed = uint32_t(environmentNumber("KEST_FUZZ_SEED", 18));
-  const int runs = environmentNumber("KEST_FUZZ_RUNS", KEST_FUZZ_RUNS_PER_SHARD);
-  std::mt19937 random(seed * 1000 + uint32_t(GetParam()));
-  int encoded = 0;
-  int refused = 0;
-  for (int i = 0; i < runs; i++)
-  {
-    const FuzzRun run = drawRun(random, names);
-    const std::filesystem::path runDir = work.path() / ("run" + std::to_string(i));
-    std::filesystem::create_directory(runDir);
-    std::filesystem::current_path(runDir);
-    const int status = checkRun(run, input);
-    encoded += status == 0 ? 1 : 0;
-    refused += status == 1 ? 1 : 0;
-    std::filesystem::current_path(work.path());
-    if (!HasFailure())
-    {
-      std::filesystem::remove_all(runDir);
-    }
-  }
-  std::printf("seed %u shard %d: %d runs, %d encoded, %d refused\n", seed, GetParam(), runs, encoded, refused);
+  runShard(work.path() / "in.yuv", GetParam(), KEST_FUZZ_RUNS_PER_SHARD,
+           [&names](std::mt19937& random) { return drawRun(random, names); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KestrunFuzzTest, testing::Range(0, SHARDS));
+
+class KestrunInterFuzzTest : public testing::TestWithParam<int>
+{
+};
+
+// The input fades to dark, so that weighted prediction finds weights.
+TEST_P(KestrunInterFuzzTest, RandomInterCodingGivesADecodableStreamOrAnError)
+{
+  ASSERT_TRUE(haveDecoderTools());
+  ScopedWorkDir work;
+  writeFuzzInput("unfaded.yuv", INTER_FRAMES);
+  ASSERT_TRUE(runChildProcess({(sourceDir() / "scripts" / "make-fade").string(), "unfaded.yuv", std::to_string(SIZE),
+                               std::to_string(SIZE), std::to_string(INTER_FRAMES), "in.yuv", "--gain=1:0.4"}));
+  runShard(work.path() / "in.yuv", GetParam(), KEST_INTER_FUZZ_RUNS_PER_SHARD,
+           [](std::mt19937& random) { return drawInterRun(random, INTER_FRAMES); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, KestrunInterFuzzTest, testing::Range(0, INTER_SHARDS));
 } // namespace

@@ -46,12 +46,13 @@ int clipped(int v, int bitDepth)
   return std::clamp(v, 0, (1 << bitDepth) - 1);
 }
 
-// Uni-prediction is clipped to the sample range, bi-prediction is not.
+// Uni-prediction is clipped to the sample range, bi-prediction is not. Rows 0, step, 2 x step, ...
+// (step = 1 << iSubShift) with the sum scaled back; only a measure of every row stops early.
 uint64_t referenceWeightedSad(const DtParam& p)
 {
   const TComWpParam& wp = p.pcWeights[p.eComp];
   uint64_t sum = 0;
-  for (int y = 0; y < p.iRows; y++)
+  for (int y = 0; y < p.iRows; y += 1 << p.iSubShift)
   {
     for (int x = 0; x < p.iCols; x++)
     {
@@ -59,12 +60,12 @@ uint64_t referenceWeightedSad(const DtParam& p)
       const int predicted = p.bBiPredWeighted ? general(wp, c) : clipped(general(wp, c), p.iBitDepth);
       sum += std::abs(p.pOrgBlk[y * p.iOrgStride + x] - predicted);
     }
-    if ((sum >> (p.iBitDepth - 8)) > p.uiEarlyExitLimit)
+    if (p.iSubShift == 0 && (sum >> (p.iBitDepth - 8)) > p.uiEarlyExitLimit)
     {
       break;
     }
   }
-  return sum >> (p.iBitDepth - 8);
+  return (sum << p.iSubShift) >> (p.iBitDepth - 8);
 }
 
 uint64_t referenceWeightedSse(const DtParam& p)
@@ -210,21 +211,81 @@ TEST_F(WeightedDistortion, UniPredictionClipsAndBiPredictionDoesNot)
   EXPECT_EQ(TComRdCostWeightPrediction::weightedSse(&p), 49u);
 }
 
-TEST_F(WeightedDistortion, SadIgnoresSubsamplingAndStopsAtTheLimit)
+TEST_F(WeightedDistortion, SadStopsAtTheLimitOnlyWithoutSubsampling)
 {
   setWeighting({45, 6, 32, 7});
   const BlockPair blocks(8, Fill::RANDOM, 4);
   DtParam p = weighted(blocks, 8, 8, 8, false);
   const uint64_t full = referenceWeightedSad(p);
-  p.iSubShift = 1;
-  EXPECT_EQ(DistortionKernels::xSadW8(&p), full);
-
-  p.iSubShift = 0;
   p.uiEarlyExitLimit = 0;
   const uint64_t firstRow = referenceWeightedSad(p);
   ASSERT_GT(firstRow, 0u);
   ASSERT_LT(firstRow, full);
   EXPECT_EQ(TComRdCostWeightPrediction::weightedSad(&p), firstRow);
+
+  p.iSubShift = 1;
+  const uint64_t evenRows = referenceWeightedSad(p);
+  ASSERT_NE(evenRows, full);
+  EXPECT_EQ(DistortionKernels::xSadW8(&p), evenRows);
+}
+
+// The progressive search measures each row phase of a block on its own: the source starts a few
+// rows down, and a measure that visits every row reads past the block. Each phase sits at the
+// end of its own allocation, so an over-read shows under the sanitizers and as a wrong sum.
+TEST_F(WeightedDistortion, SubsampledSadVisitsTheRowsOfThePlainKernel)
+{
+  struct Shape
+  {
+    int width;
+    int rows;
+    int subShift;
+    int slot;
+  };
+  const Shape shapes[] = {{8, 8, 1, distortionSlotForWidth(DIST_SAD, 8)},
+                          {12, 16, 2, DIST_SAD12},
+                          {16, 16, 2, distortionSlotForWidth(DIST_SAD, 16)},
+                          {24, 32, 3, DIST_SADS24},
+                          {32, 32, 3, distortionSlotForWidth(DIST_SADS, 32)},
+                          {48, 64, 4, DIST_SAD48},
+                          {64, 64, 4, distortionSlotForWidth(DIST_SAD, 64)},
+                          {32, 16, 1, DIST_SAD + DIST_SLOT_W16_MULTIPLE}};
+  for (const Weighting& wt : WEIGHTINGS)
+  {
+    setWeighting(wt);
+    for (int bitDepth : {8, 10})
+    {
+      for (bool biPred : {false, true})
+      {
+        for (const Shape& s : shapes)
+        {
+          for (int phase = 0; phase < (1 << s.subShift); phase++)
+          {
+            const BlockPair source(bitDepth, Fill::RANDOM, 31 + phase);
+            const size_t used = size_t(s.rows - phase) * STRIDE;
+            const std::vector<Sample> org(source.org.end() - used, source.org.end());
+            const std::vector<Sample> cand(source.cand.end() - used, source.cand.end());
+            DtParam p = weighted(source, s.width, s.rows, bitDepth, biPred);
+            p.pOrgBlk = org.data();
+            p.pCandBlk = cand.data();
+            p.iSubShift = s.subShift;
+            p.uiEarlyExitLimit = 0;
+            const std::string where = std::to_string(s.width) + "x" + std::to_string(s.rows) + " shift " +
+                                      std::to_string(s.subShift) + " phase " + std::to_string(phase) + " w " +
+                                      std::to_string(wt.w) + " offset " + std::to_string(wt.offset) + " bi " +
+                                      std::to_string(biPred) + " depth " + std::to_string(bitDepth);
+            p.pfnKernel = m_rdCost.getKernel(s.slot);
+            const Distortion measured = p.pfnKernel(&p);
+            ASSERT_EQ(measured, referenceWeightedSad(p)) << where;
+            if (wt.w == (1 << wt.shift) && wt.offset == 0)
+            {
+              p.bWeighted = false;
+              ASSERT_EQ(measured, p.pfnKernel(&p)) << where;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WeightedDistortion, SseShiftsEverySquareAtHighBitDepth)

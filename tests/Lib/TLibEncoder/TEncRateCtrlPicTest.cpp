@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -195,6 +196,12 @@ TEST(TEncRateCtrlPicTest, IntraTargetRefinementFollowsTheCost)
   // Factor 0.3, and 0.25 when fewer than one bit per 40 pixels.
   EXPECT_EQ(pic.refineIntraTargetBits(30000), 203432);
   EXPECT_EQ(pic.refineIntraTargetBits(2000), 51244);
+  // The budget of the largest target bit rate: factor 0.3, and a refined budget beyond the int
+  // range stays at its top.
+  const int huge = 357913941;
+  EXPECT_EQ(pic.refineIntraTargetBits(huge), int(std::pow(8000000.0 / huge, 0.5582) * 0.3 * huge + 0.5));
+  pic.setTotalIntraCost(1e15);
+  EXPECT_EQ(pic.refineIntraTargetBits(huge), std::numeric_limits<int>::max());
 }
 
 TEST(TEncRateCtrlPicTest, InterCtuBudgetsCatchUpOverAShrinkingWindow)

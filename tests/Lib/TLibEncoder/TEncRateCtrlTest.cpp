@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,19 @@ TEST(TEncRateCtrlTest, CpbModelReportsOverflowAndUnderflow)
     EXPECT_EQ(rc.updateBufferFullness(c.bits), c.result);
     EXPECT_EQ(rc.getCpbState(), c.stateAfter);
   }
+}
+
+TEST(TEncRateCtrlTest, CpbModelOfTheLargestSizeDoesNotOverflow)
+{
+  TEncRateCtrl rc;
+  setUpIntra(rc, 10, 3000);
+  testing::internal::CaptureStdout();
+  rc.setUpBufferModel(2147483647u, 2147483647u, 1, 1.0);
+  testing::internal::GetCapturedStdout();
+  // Full after the refill: the picture may spend all but the lower tenth (single precision).
+  EXPECT_EQ(rc.clipTargetBitsToCpb(100, true), 2147483647 - 214748368);
+  EXPECT_EQ(rc.updateBufferFullness(0), 0);
+  EXPECT_EQ(rc.getCpbState(), int64_t{2} * 2147483647);
 }
 
 TEST(TEncRateCtrlTest, CpbBoundsClipThePictureBudget)

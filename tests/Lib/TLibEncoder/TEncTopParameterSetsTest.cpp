@@ -1,12 +1,15 @@
 // Edge cases of the parameter-set set-up on hand-made encoder configurations.
 #include "TLibEncoder/TEncTop.h"
 
+#include "support/ScopedWorkDir.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -413,10 +416,44 @@ TEST(TEncTopParameterSetsTest, ScalingListModes)
     const int* expected = TComScalingList::defaultMatrixFor(sizeId, 0);
     EXPECT_EQ(std::vector<int>(coef, coef + count), std::vector<int>(expected, expected + count)) << sizeId;
   }
+}
 
-  TEncCfg missingFile = baseConfiguration();
-  missingFile.setScalingListMode(SCALING_LIST_FILE_READ);
-  missingFile.setScalingListFile("/nonexistent/scaling.txt");
-  EXPECT_EXIT(TEncTop::setUpScalingLists(missingFile, sps, pps, trQuant), testing::ExitedWithCode(1),
-              "bParsedScalingList");
+// A scaling-list file that cannot be read ends the run with the reader's message alone.
+TEST(TEncTopParameterSetsTest, UnreadableScalingListFileEndsWithItsMessage)
+{
+  struct Case
+  {
+    const char* what;
+    const char* fileName;
+    const char* contents; // nullptr: no file is written
+    std::string message;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {"missing file", "/nonexistent/scaling.txt", nullptr,
+       "Error: cannot open scaling list file /nonexistent/scaling.txt for reading\n"},
+      {"no matrix", "empty.txt", "", "Error: cannot find Matrix INTRA4X4_LUMA from scaling list file empty.txt\n"},
+      {"not a number", "text.txt", "INTRA4X4_LUMA =\n16,16,x,16\n",
+       "Error: cannot read value #2 for Matrix INTRA4X4_LUMA from scaling list file text.txt at file position "
+       "[0-9]+\n"},
+      {"out of range", "range.txt", "INTRA4X4_LUMA =\n16,300\n",
+       "Error: QMatrix entry #1 of value 300 for Matrix INTRA4X4_LUMA from scaling list file range.txt at file "
+       "position [0-9]+ is out of range \\(1 to 255\\)\n"},
+  };
+  ScopedWorkDir work;
+  for (const Case& c : cases)
+  {
+    if (c.contents != nullptr)
+    {
+      std::ofstream(c.fileName) << c.contents;
+    }
+    TEncCfg cfg = baseConfiguration();
+    cfg.setScalingListMode(SCALING_LIST_FILE_READ);
+    cfg.setScalingListFile(c.fileName);
+    TComSPS sps;
+    TComPPS pps;
+    TComTrQuant trQuant;
+    TEncTop::setUpSPS(cfg, sps);
+    EXPECT_EXIT(TEncTop::setUpScalingLists(cfg, sps, pps, trQuant), testing::ExitedWithCode(1), "^" + c.message + "$")
+        << c.what;
+  }
 }
