@@ -4,12 +4,9 @@
 #include "TComAssert.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
-constexpr double MOTION_LAMBDA_SCALE = 65536.0; // motion lambdas carry 16 fractional bits
-
 // The own SAD kernels of widths 12, 24 and 48 in the runs starting at sad12 (12, 24, 48).
 int sadSlotWithOddWidths(int kind, int sad12, int width)
 {
@@ -66,31 +63,6 @@ void TComRdCost::pickMotionLambdaForCu(bool transquantBypass)
 {
   const bool lossless = transquantBypass && m_eCostMode == COST_MIXED_LOSSLESS_LOSSY_CODING;
   m_dActiveMotionLambda = m_adSadMotionLambda[lossless ? 1 : 0];
-}
-
-uint32_t TComRdCost::mvDifferenceBits(int x, int y) const
-{
-  return xSignedGolombLength(x * (1 << m_iMvCostShift) - m_cMvCostPredictor.getHor()) +
-         xSignedGolombLength(y * (1 << m_iMvCostShift) - m_cMvCostPredictor.getVer());
-}
-
-Distortion TComRdCost::bitsToMotionCost(uint32_t bits) const
-{
-  return static_cast<Distortion>(double(bits) * m_dActiveMotionLambda / MOTION_LAMBDA_SCALE);
-}
-
-uint32_t TComRdCost::xSignedGolombLength(int value)
-{
-  TCOM_ASSERT(value != std::numeric_limits<int>::min());
-  // se(v) maps v > 0 to 2v and v <= 0 to 1 - 2v; the ue(v) code of u has 2 floor(log2 u) + 1 bits.
-  uint32_t code = value > 0 ? uint32_t(value) << 1 : (uint32_t(-value) << 1) + 1;
-  uint32_t length = 1;
-  while (code != 1)
-  {
-    code >>= 1;
-    length += 2;
-  }
-  return length;
 }
 
 void TComRdCost::prepareDtParamForPattern(const TComPattern& pattern, const Sample* cand, int candStride,

@@ -3,6 +3,7 @@
 // measurements are chosen from.
 #pragma once
 
+#include "TComAssert.h"
 #include "TComCostMode.h"
 #include "TComDistortionKernels.h"
 #include "TComKernels.h"
@@ -10,8 +11,13 @@
 #include "TComPattern.h"
 #include "TypeDef.h"
 
+#include <bit>
+#include <limits>
+
 // QP' at which lossless and mixed lossless/lossy coding estimate transquant-bypass blocks.
 constexpr int LOSSLESS_AND_MIXED_LOSSLESS_RD_COST_TEST_QP_PRIME = 4;
+// Motion lambdas carry 16 fractional bits.
+constexpr double MOTION_LAMBDA_SCALE = 65536.0;
 
 class TComRdCost
 {
@@ -57,10 +63,18 @@ public:
   void setMvCostShift(int shift) { m_iMvCostShift = shift; }
 
   // Signed Exp-Golomb lengths of the two components (scaled by the cost shift) minus the predictor.
-  uint32_t mvDifferenceBits(int x, int y) const;
+  // Inline with the two below: the searches call them once per tested point.
+  uint32_t mvDifferenceBits(int x, int y) const
+  {
+    return xSignedGolombLength(x * (1 << m_iMvCostShift) - m_cMvCostPredictor.getHor()) +
+           xSignedGolombLength(y * (1 << m_iMvCostShift) - m_cMvCostPredictor.getVer());
+  }
   Distortion mvCost(int x, int y) const { return bitsToMotionCost(mvDifferenceBits(x, y)); }
   // bits x motion lambda / 65536, truncated.
-  Distortion bitsToMotionCost(uint32_t bits) const;
+  Distortion bitsToMotionCost(uint32_t bits) const
+  {
+    return static_cast<Distortion>(double(bits) * m_dActiveMotionLambda / MOTION_LAMBDA_SCALE);
+  }
 
   // Integer-sample search: SAD by width (own kernels for 12, 24, 48), no early exit, every row.
   void prepareDtParamForPattern(const TComPattern& pattern, const Sample* cand, int candStride, DtParam& dtParam) const;
@@ -80,7 +94,13 @@ public:
   static Distortion hadamardCostOfBlock(int bitDepth, const Sample* blockA, int strideA, const Sample* blockB,
                                         int strideB, int width, int height);
 
-  static uint32_t xSignedGolombLength(int value);
+  static uint32_t xSignedGolombLength(int value)
+  {
+    TCOM_ASSERT(value != std::numeric_limits<int>::min());
+    // se(v) maps v > 0 to 2v and v <= 0 to 1 - 2v; the ue(v) code of u has 2 floor(log2 u) + 1 bits.
+    const uint32_t code = value > 0 ? uint32_t(value) << 1 : (uint32_t(-value) << 1) + 1;
+    return 2 * uint32_t(std::bit_width(code)) - 1;
+  }
 
 private:
   DistortionKernel xKernelForWidth(int kind, int width) const
