@@ -76,7 +76,8 @@ struct MotionSearchState
   uint32_t roundsSinceBest = 0; // diamond rings since the last improvement
   uint32_t bestDistance = 0;    // distance tag of the best point
   Distortion bestCost = DT_NO_EARLY_EXIT;
-  uint8_t bestPointNumber = 0; // 1 2 3 / 4 0 5 / 6 7 8 around the ring's centre
+  uint8_t bestPointNumber = 0;  // 1 2 3 / 4 0 5 / 6 7 8 around the ring's centre
+  bool progressiveRows = false; // the selective search's row-by-row early exit
 };
 
 // The merge candidates of the PUs of one CU trial.
@@ -163,6 +164,8 @@ private:
   // Window around a quarter-sample centre, in whole samples, bounds inclusive.
   void xComputeSearchWindow(const TComDataCU* pcCU, const TComMotionVector& rcMvCentre, int iSrchRng,
                             TComMotionVector& rcMvSrchRngLT, TComMotionVector& rcMvSrchRngRB) const;
+  // The state of a point search on the reference at refOrigin; prepares the search distortion.
+  MotionSearchState xStartPointSearch(const TComPattern& pattern, const Sample* refOrigin, int refStride);
   void xCheckSearchPoint(const TComPattern& pattern, MotionSearchState& state, int iSearchX, int iSearchY,
                          uint8_t ucPointNr, uint32_t uiDistance);
   void xDiamondRing(const TComPattern& pattern, MotionSearchState& state, const TComMotionVector& rcMvSrchRngLT,

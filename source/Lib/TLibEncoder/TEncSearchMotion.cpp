@@ -153,23 +153,33 @@ void TEncSearch::xComputeSearchWindow(const TComDataCU* pcCU, const TComMotionVe
   rcMvSrchRngRB = TComMotionVector((rcMvSrchRngRB.getHor() + 2) >> 2, (rcMvSrchRngRB.getVer() + 2) >> 2);
 }
 
+MotionSearchState TEncSearch::xStartPointSearch(const TComPattern& pattern, const Sample* refOrigin, int refStride)
+{
+  MotionSearchState state;
+  state.refOrigin = refOrigin;
+  state.refStride = refStride;
+  state.progressiveRows = !m_encCfg->getRestrictMESampling() && m_searchMethod == MESEARCH_SELECTIVE;
+  // Only the candidate, the exit limit and (progressive rows) the row offset change per point.
+  m_rdCost->prepareDtParamForPattern(pattern, refOrigin, refStride, m_searchDistParam);
+  m_searchDistParam.iBitDepth = pattern.m_iBitDepth;
+  m_searchDistParam.eComp = COMPONENT_Y;
+  if (!state.progressiveRows && rowSubsampledSad(*m_encCfg) && pattern.m_iHeight > 8)
+  {
+    m_searchDistParam.iSubShift = 1;
+  }
+  return state;
+}
+
 void TEncSearch::xCheckSearchPoint(const TComPattern& pattern, MotionSearchState& state, int iSearchX, int iSearchY,
                                    uint8_t ucPointNr, uint32_t uiDistance)
 {
   const Sample* cand = state.refOrigin + iSearchY * state.refStride + iSearchX;
-  m_rdCost->prepareDtParamForPattern(pattern, cand, state.refStride, m_searchDistParam);
-  m_searchDistParam.iBitDepth = pattern.m_iBitDepth;
-  m_searchDistParam.eComp = COMPONENT_Y;
+  m_searchDistParam.pCandBlk = cand;
   m_searchDistParam.uiEarlyExitLimit = state.bestCost;
 
   Distortion cost = 0;
-  const int rows = pattern.m_iHeight;
-  if (m_encCfg->getRestrictMESampling() || m_searchMethod != MESEARCH_SELECTIVE)
+  if (!state.progressiveRows)
   {
-    if (rowSubsampledSad(*m_encCfg) && rows > 8)
-    {
-      m_searchDistParam.iSubShift = 1;
-    }
     const Distortion sad = m_searchDistParam.pfnKernel(&m_searchDistParam);
     if (sad >= state.bestCost)
     {
@@ -186,7 +196,9 @@ void TEncSearch::xCheckSearchPoint(const TComPattern& pattern, MotionSearchState
     {
       return;
     }
+    const int rows = pattern.m_iHeight;
     int subShift = rows > 32 ? 4 : rows > 16 ? 3 : rows > 8 ? 2 : 1;
+    m_searchDistParam.pOrgBlk = pattern.m_pOrigin;
     m_searchDistParam.iSubShift = subShift;
     const Distortion coarse = m_searchDistParam.pfnKernel(&m_searchDistParam);
     if (mvCost + coarse >= state.bestCost)
@@ -214,7 +226,6 @@ void TEncSearch::xCheckSearchPoint(const TComPattern& pattern, MotionSearchState
   {
     state.bestCost = cost;
     state.roundsSinceBest = 0;
-    m_searchDistParam.uiEarlyExitLimit = cost;
     state.bestX = iSearchX;
     state.bestY = iSearchY;
     state.bestDistance = uiDistance;
@@ -394,9 +405,7 @@ void TEncSearch::xDiamondSearch(const TComDataCU* pcCU, const TComPattern& patte
                                 const TComMotionVector* pIntegerMv2Nx2NPred, bool bExtendedSettings)
 {
   const int searchRange = m_currentSearchRange;
-  MotionSearchState state;
-  state.refOrigin = piRefY;
-  state.refStride = iRefStride;
+  MotionSearchState state = xStartPointSearch(pattern, piRefY, iRefStride);
 
   const TComMotionVector start = wholeSampleStart(pcCU, rcMv);
   xCheckSearchPoint(pattern, state, start.getHor(), start.getVer(), 0, 0);
@@ -492,9 +501,7 @@ void TEncSearch::xSelectiveSearch(const TComDataCU* pcCU, const TComPattern& pat
                                   const TComMotionVector* pIntegerMv2Nx2NPred)
 {
   const int searchRange = m_currentSearchRange;
-  MotionSearchState state;
-  state.refOrigin = piRefY;
-  state.refStride = iRefStride;
+  MotionSearchState state = xStartPointSearch(pattern, piRefY, iRefStride);
 
   // A start costed again cannot beat itself, so each distinct one is costed once (the
   // auxiliary starts are the zero vector here).

@@ -136,9 +136,8 @@ TEST(TEncSearchMotionTest, EqualCostsKeepTheFirstPositionReached)
   EXPECT_EQ(mv, TComMotionVector(-3, -2)); // the raster scan's first position
   EXPECT_EQ(sad, 0u);
 
-  MotionSearchState state;
-  state.refOrigin = refY;
-  state.refStride = ref->getStride(COMPONENT_Y);
+  MotionSearchState state =
+      TEncSearchTestPeer(rig.search()).xStartPointSearch(pattern, refY, ref->getStride(COMPONENT_Y));
   TEncSearchTestPeer(rig.search()).xCheckSearchPoint(pattern, state, 2, 1, 4, 1);
   TEncSearchTestPeer(rig.search()).xCheckSearchPoint(pattern, state, -1, 0, 5, 1);
   EXPECT_EQ(state.bestX, 2);

@@ -19,6 +19,10 @@ public:
   {
     return m_search.xComputeSearchWindow(std::forward<decltype(args)>(args)...);
   }
+  decltype(auto) xStartPointSearch(auto&&... args)
+  {
+    return m_search.xStartPointSearch(std::forward<decltype(args)>(args)...);
+  }
   decltype(auto) xCheckSearchPoint(auto&&... args)
   {
     return m_search.xCheckSearchPoint(std::forward<decltype(args)>(args)...);
