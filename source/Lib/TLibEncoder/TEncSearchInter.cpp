@@ -14,6 +14,7 @@
 #include "TLibCommon/TComSlice.h"
 #include "TLibEncoder/TEncCfg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -394,10 +395,18 @@ void TEncSearch::xChooseAmvpPredictor(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint3
 
   Distortion bestCost = DT_NO_EARLY_EXIT;
   int bestIdx = 0;
+  const TComMotionVector* cands = candidates.m_acMvCand;
   for (int i = 0; i < candidates.m_iNumCand; i++)
   {
-    const Distortion cost = xMvpCandidateCost(pcCU, partAddr, pcOrgYuv, &m_predYuvTemp, candidates.m_acMvCand[i], i,
-                                              AMVP_MAX_NUM_CANDS, eRefPicList, iRefIdx, width, height);
+    // A repeated vector has the same template and at least the index bits of its first
+    // occurrence, so it cannot win.
+    TCOM_ASSERT(i == 0 || m_mvpIdxBits[i][AMVP_MAX_NUM_CANDS] >= m_mvpIdxBits[i - 1][AMVP_MAX_NUM_CANDS]);
+    if (std::find(cands, cands + i, cands[i]) != cands + i)
+    {
+      continue;
+    }
+    const Distortion cost = xMvpCandidateCost(pcCU, partAddr, pcOrgYuv, &m_predYuvTemp, cands[i], i, AMVP_MAX_NUM_CANDS,
+                                              eRefPicList, iRefIdx, width, height);
     if (cost < bestCost)
     {
       bestCost = cost;
