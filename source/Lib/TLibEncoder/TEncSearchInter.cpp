@@ -309,7 +309,7 @@ void TEncSearch::xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32
     search.biMv[1] = search.biMvPred[1][ref];
     search.biRefIdx[1] = ref;
     setListMotion(pcCU, REF_PIC_LIST_1, search.biMv[1], ref, partAddr, pu);
-    predictInter(pcCU, &m_predYuv[REF_PIC_LIST_1], REF_PIC_LIST_1, int(pu));
+    predictInter(pcCU, &m_predYuv[REF_PIC_LIST_1], REF_PIC_LIST_1, int(pu), lumaComponent);
     motionBits[1] = search.blockBits[1] + refIdxBits(ref, slice.getNumRefIdx(REF_PIC_LIST_1)) +
                     m_mvpIdxBits[zeroMvd.mvpIdx][AMVP_MAX_NUM_CANDS];
     search.mvFound[1][ref] = search.biMv[1];
@@ -331,7 +331,7 @@ void TEncSearch::xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32
     {
       const RefPicList other = RefPicList(1 - refined);
       setListMotion(pcCU, other, search.biMv[other], search.biRefIdx[other], partAddr, pu);
-      predictInter(pcCU, &m_predYuv[other], other, int(pu));
+      predictInter(pcCU, &m_predYuv[other], other, int(pu), lumaComponent);
     }
     if (mvdL1Zero)
     {
@@ -362,7 +362,7 @@ void TEncSearch::xBiPredictionSearch(TComDataCU* pcCU, TComYuv* pcOrgYuv, uint32
         if (iterations != 1)
         {
           setListMotion(pcCU, list, search.biMv[refined], ref, partAddr, pu);
-          predictInter(pcCU, &m_predYuv[refined], list, int(pu));
+          predictInter(pcCU, &m_predYuv[refined], list, int(pu), lumaComponent);
         }
       }
     }

@@ -55,16 +55,19 @@ void TEncSearch::xEstimateMotion(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPartI
   const TComSlice& slice = *pcCU->getSlice();
   const TComSPS& sps = *slice.getSPS();
 
-  // Bi-prediction searches 2 x source - the other list's prediction at half weight.
+  // Bi-prediction searches 2 x source - the other list's prediction at half weight, luma only
+  // (the only component measured; the other list's prediction holds no chroma).
   const TComYuv* source = pcYuvOrg;
   double weight = 1.0;
   if (bBi)
   {
-    const int bitDepths[NUM_CHANNEL_TYPES] = {sps.getBitDepth(CHANNEL_LUMA), sps.getBitDepth(CHANNEL_CHROMA)};
-    pcYuvOrg->copyPartRegion(&m_predYuvTemp, partAddr, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    m_predYuvTemp.removeHighFrequency(&m_predYuv[1 - eRefPicList], partAddr, static_cast<uint32_t>(width),
-                                      static_cast<uint32_t>(height), bitDepths, m_encCfg->getClipForBiPredMEEnabled(),
-                                      m_pcKernels->interpolation.removeHighFrequency);
+    pcYuvOrg->copyPartRegion(&m_predYuvTemp, partAddr, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                             lumaComponent);
+    const TComYuv& other = m_predYuv[1 - eRefPicList];
+    m_pcKernels->interpolation.removeHighFrequency(
+        other.getPartSampleAddr(COMPONENT_Y, partAddr), int(other.getStride(COMPONENT_Y)),
+        m_predYuvTemp.getPartSampleAddr(COMPONENT_Y, partAddr), int(m_predYuvTemp.getStride(COMPONENT_Y)), width,
+        height, sps.getBitDepth(CHANNEL_LUMA), m_encCfg->getClipForBiPredMEEnabled());
     source = &m_predYuvTemp;
     weight = 0.5;
   }
