@@ -103,9 +103,13 @@ public:
   }
 
 private:
+  // The slot of distortionSlotForWidth by bit tests instead of its loop: measurements call this
+  // once each.
   DistortionKernel xKernelForWidth(int kind, int width) const
   {
-    return m_pcKernels->kernels[distortionSlotForWidth(kind, width)];
+    const uint32_t w = uint32_t(width);
+    const bool ownKernel = std::has_single_bit(w) && w >= 4 && w <= 64;
+    return m_pcKernels->kernels[ownKernel ? kind + std::countr_zero(w) - 1 : kind];
   }
 
   const DistortionKernelTable* m_pcKernels = &plainKernelTable().distortion;

@@ -111,6 +111,16 @@ TEST(TComRdCostTest, PreparersSelectKernelsByWidthWithOwnKernelsForTwelveTwentyF
     rdCost.prepareDtParamBySize(c.width, 8, DIST_SSE, p);
     EXPECT_EQ(p.pfnKernel, rdCost.getKernel(distortionSlotForWidth(DIST_SSE, c.width))) << c.width;
   }
+  // The by-size preparer follows the width rule at every width of every kind.
+  for (DistKind kind : {DIST_SSE, DIST_SAD, DIST_SADS, DIST_HADS})
+  {
+    for (int width = -1; width <= 130; width++)
+    {
+      DtParam p;
+      rdCost.prepareDtParamBySize(width, 8, kind, p);
+      ASSERT_EQ(p.pfnKernel, rdCost.getKernel(distortionSlotForWidth(kind, width))) << kind << " " << width;
+    }
+  }
 }
 
 // Every field a preparer does not name keeps the caller's value; the named ones are reset.
