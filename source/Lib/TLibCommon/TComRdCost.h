@@ -12,6 +12,7 @@
 #include "TypeDef.h"
 
 #include <bit>
+#include <cstdlib>
 #include <limits>
 
 // QP' at which lossless and mixed lossless/lossy coding estimate transquant-bypass blocks.
@@ -97,9 +98,10 @@ public:
   static uint32_t xSignedGolombLength(int value)
   {
     TCOM_ASSERT(value != std::numeric_limits<int>::min());
-    // se(v) maps v > 0 to 2v and v <= 0 to 1 - 2v; the ue(v) code of u has 2 floor(log2 u) + 1 bits.
-    const uint32_t code = value > 0 ? uint32_t(value) << 1 : (uint32_t(-value) << 1) + 1;
-    return 2 * uint32_t(std::bit_width(code)) - 1;
+    // se(v) maps v > 0 to 2v and v <= 0 to 1 - 2v; the ue(v) code of u has 2 floor(log2 u) + 1 bits,
+    // and 2 |v| + 1 has as many bits as either code. No branch on the sign or on zero: both are
+    // unpredictable in a search.
+    return 2 * uint32_t(std::bit_width((uint32_t(std::abs(value)) << 1) | 1)) - 1;
   }
 
 private:
