@@ -75,6 +75,7 @@ public:
   const TComMotionVector& getMv() const { return m_cMv; }
   int getRefIdx() const { return m_iRefIdx; }
   void clearRefIdx() { m_iRefIdx = -1; }
+  friend bool operator==(const TComMvAndRef&, const TComMvAndRef&) = default;
 
 private:
   TComMotionVector m_cMv;

@@ -515,12 +515,28 @@ void TEncSearch::xEstimateMerge(TComDataCU* pcCU, TComYuv* pcYuvOrg, int iPUIdx,
   TComYuv* trialPred = &m_errorPredYuv[0];
   m_bestMergePred = &m_errorPredYuv[1];
   const uint32_t lastIndex = m_encCfg->getMaxNumMergeCand() - 1;
+  const auto sameMotion = [&candidates](int a, int b)
+  {
+    return candidates.interDirs[a] == candidates.interDirs[b] &&
+           candidates.mvFields[2 * a] == candidates.mvFields[2 * b] &&
+           candidates.mvFields[2 * a + 1] == candidates.mvFields[2 * b + 1];
+  };
   for (int cand = 0; cand < candidates.count; cand++)
   {
     const uint32_t index = static_cast<uint32_t>(cand);
     for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
     {
       pcCU->getCUMvField(RefPicList(l)).setMvAndRefForPu(candidates.mvFields[2 * cand + l], partSize, partAddr, pu);
+    }
+    // A repeat of an earlier candidate predicts the same and costs no fewer index bits.
+    bool repeated = false;
+    for (int earlier = 0; earlier < cand && !repeated; earlier++)
+    {
+      repeated = sameMotion(earlier, cand);
+    }
+    if (repeated)
+    {
+      continue;
     }
     Distortion error = 0;
     xInterPredictionError(pcCU, pcYuvOrg, iPUIdx, trialPred, error);
