@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -454,12 +455,14 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
       for (int angle : {-32, -26, -21, -17, -13, -9, -5, -2, 2, 5, 9, 13, 17, 21, 26, 32})
       {
         fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
-        for (int columns : {size, size == 4 ? 8 : size / 2})
+        // Also an odd number of rows, for the kernels that predict two rows at a time.
+        for (const auto& [columns, rows] : {std::pair{size, size}, std::pair{size == 4 ? 8 : size / 2, size},
+                                            std::pair{size, size - 1}})
         {
           Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
-          table.intra.angularBlock(mainRef, x.out(), OUT, columns, size, angle);
-          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, size, angle);
-          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT,
+          table.intra.angularBlock(mainRef, x.out(), OUT, columns, rows, angle);
+          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, rows, angle);
+          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, rows, OUT,
                          [&]
                          {
                            std::printf("  bit depth %d\n", bitDepth);
