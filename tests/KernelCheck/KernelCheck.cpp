@@ -394,6 +394,58 @@ void checkQuant(Checker& c, const TComKernelTable& table, const TComKernelTable&
   }
 }
 
+// ---- SAO statistics ---------------------------------------------------------------------------
+
+// Edge class statistics of every direction on blocks of every width class, as tall as several
+// partial-sum flushes, over full and narrow sample ranges (the latter with many equal
+// neighbours); the sums start from nonzero values to show that the kernel adds to them.
+void checkSaoStatistics(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  constexpr int STRIDE = 80;
+  constexpr int ROWS = 602;
+  std::vector<Sample> rec(STRIDE * ROWS), org(STRIDE * ROWS);
+  const int directions[4][2] = {{-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    for (bool narrow : {false, true})
+    {
+      int lo = 0, hi = 0;
+      sampleRange(bitDepth, lo, hi);
+      for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+      {
+        fillSamples(rec, pattern, lo, narrow ? lo + 2 : hi, false, rng);
+        fillSamples(org, pattern, lo, hi, true, rng);
+        for (int width : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64})
+        {
+          for (int height : {1, 2, 5, 64, ROWS - 2})
+          {
+            for (const auto& direction : directions)
+            {
+              Guarded<int64_t> simdOut{2 * SaoKernels::EDGE_CLASS_COUNT}, plainOut{2 * SaoKernels::EDGE_CLASS_COUNT};
+              const auto run = [&](SaoStatisticsKernel kernel, Guarded<int64_t>& out)
+              {
+                kernel(rec.data() + STRIDE + 1, STRIDE, org.data() + STRIDE + 1, STRIDE, width, height,
+                       direction[0], direction[1], out.out(), out.out() + SaoKernels::EDGE_CLASS_COUNT);
+              };
+              run(table.sao.edgeStatistics, simdOut);
+              run(plain.sao.edgeStatistics, plainOut);
+              compareOutputs(c, "SAO edge statistics", simdOut, plainOut, SaoKernels::EDGE_CLASS_COUNT, 2,
+                             SaoKernels::EDGE_CLASS_COUNT,
+                             [&]
+                             {
+                               std::printf("  bit depth %d, %dx%d, neighbour (%d, %d)\n", bitDepth, width, height,
+                                           direction[0], direction[1]);
+                               printBlock("rec from (-1, -1)", rec.data(), width + 2, height + 2, STRIDE);
+                               printBlock("org", org.data() + STRIDE + 1, width, height, STRIDE);
+                             });
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- residual, reconstruction and intra rows --------------------------------------------------
 
 void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
@@ -756,6 +808,7 @@ int main(int argc, char** argv)
     checkQuant(c, table, plain, rng);
     checkSampleLoops(c, table, plain, rng);
     checkInterpolation(c, table, plain, rng);
+    checkSaoStatistics(c, table, plain, rng);
     // Families without SIMD versions yet must hold the plain entries at every level.
     const bool plainOnly = table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
                            table.deblock.filterChromaLine == plain.deblock.filterChromaLine &&

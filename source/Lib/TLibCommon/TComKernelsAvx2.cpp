@@ -7,6 +7,7 @@
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -173,6 +174,7 @@ void fillAvx2Kernels(TComKernelTable& table)
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
   table.residual.subtract = subtractWide;
+  table.sao.edgeStatistics = edgeStatisticsOf<SaoLanes256, edgeStatisticsOf<SaoLanes128, SaoKernels::edgeStatistics>>;
   table.residual.addClip = addClipWide;
   InterpolationEntries<Pels256, PelRows256>::fill(table.interpolation);
 }

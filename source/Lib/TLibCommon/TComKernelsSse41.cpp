@@ -6,6 +6,7 @@
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -64,6 +65,7 @@ void fillSse41Kernels(TComKernelTable& table)
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
   table.residual.subtract = subtractRows<Ops128>;
+  table.sao.edgeStatistics = edgeStatisticsOf<SaoLanes128, SaoKernels::edgeStatistics>;
   table.residual.addClip = addClipRows<Ops128>;
   InterpolationEntries<Pels128, Pels128>::fill(table.interpolation);
 }
