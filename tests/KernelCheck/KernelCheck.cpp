@@ -220,6 +220,38 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
       }
     }
   }
+  // One sample just above what the 16-bit Hadamard lanes take (4095 for 4x4 tiles, 1023 for 8x8),
+  // or one of a 16-bit extreme, at every position of an otherwise small block, in the source
+  // and in the candidate.
+  for (const auto& [limit, sizes] : {std::pair{4095, std::vector<std::pair<int, int>>{{4, 4}, {8, 4}, {12, 8}, {4, 12}}},
+                                     std::pair{1023, std::vector<std::pair<int, int>>{{8, 8}, {16, 8}, {24, 16}}}})
+  {
+    for (const auto& [width, height] : sizes)
+    {
+      for (int position = 0; position < 4 * width * height; position++)
+      {
+        const bool extreme = position >= 2 * width * height;
+        fillSamples(org, PATTERN_RANDOM, 0, limit, false, rng);
+        fillSamples(cand, PATTERN_RANDOM, 0, limit, true, rng);
+        const int inBlock = position % (width * height);
+        const bool inOrg = position % (2 * width * height) < width * height;
+        (inOrg ? org : cand)[size_t(inBlock / width * STRIDE + inBlock % width)] =
+            Sample(extreme ? (inOrg ? 32767 : -32768) : limit + 1);
+        DtParam p;
+        p.pOrgBlk = org.data();
+        p.pCandBlk = cand.data();
+        p.iOrgStride = STRIDE;
+        p.iCandStride = STRIDE;
+        p.iCols = width;
+        p.iRows = height;
+        p.iBitDepth = 12;
+        compareValues(c, "HADS with one large sample", table.distortion.kernels[DIST_HADS](&p),
+                      plain.distortion.kernels[DIST_HADS](&p),
+                      [&] { std::printf("  block %dx%d, sample %d of %s\n", width, height, inBlock,
+                                        inOrg ? "org" : "cand"); });
+      }
+    }
+  }
   // The tiles on their own.
   for (int size : {4, 8})
   {

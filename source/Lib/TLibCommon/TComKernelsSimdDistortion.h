@@ -207,10 +207,12 @@ KEST_SIMD_INLINE __m128i maxOfAbs16(__m128i a, __m128i b)
 }
 
 // In 16-bit lanes, two rows per register, when every sample lies in [0, 4095]: the values before
-// the last stage are at most 8 x 4095 in magnitude. Other samples take the 32-bit lanes.
-inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+// the last stage are at most 8 x 4095 in magnitude. The sum of the 32-bit lanes is the tile's
+// cost: the sum of the absolute coefficients is twice it, and (2 x m + 1) >> 1 = m. False, with
+// nothing written, for other samples.
+KEST_SIMD_INLINE bool hadamard4x4Lanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                       __m128i& lanes)
 {
-  TCOM_ASSERT(step == 1);
   const __m128i o01 = Words16x8::loadHalves(org, org + orgStride);
   const __m128i o23 = Words16x8::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
   const __m128i c01 = Words16x8::loadHalves(cand, cand + candStride);
@@ -218,7 +220,7 @@ inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStri
   const __m128i any = _mm_or_si128(_mm_or_si128(o01, o23), _mm_or_si128(c01, c23));
   if (!_mm_testz_si128(any, _mm_set1_epi16(int16_t(~4095))))
   {
-    return hadamard4x4Of32(org, cand, orgStride, candStride);
+    return false;
   }
   // Rows: (0, 1) + (2, 3), then within each register's halves.
   const __m128i a = _mm_sub_epi16(o01, c01);
@@ -238,8 +240,111 @@ inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStri
   d = _mm_sub_epi16(e, f);
   x = _mm_unpacklo_epi64(s, d);
   y = _mm_unpackhi_epi64(s, d);
-  // The sum is twice this one, and (2 x m + 1) >> 1 = m.
-  return Ops128::hsum(_mm_madd_epi16(maxOfAbs16(x, y), _mm_set1_epi16(1)));
+  lanes = _mm_madd_epi16(maxOfAbs16(x, y), _mm_set1_epi16(1));
+  return true;
+}
+
+inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+{
+  TCOM_ASSERT(step == 1);
+  __m128i lanes;
+  if (!hadamard4x4Lanes(org, cand, orgStride, candStride, lanes))
+  {
+    return hadamard4x4Of32(org, cand, orgStride, candStride);
+  }
+  return Ops128::hsum(lanes);
+}
+
+#ifdef KEST_SIMD_OPS_256
+// One 4-sample butterfly stage within each group of four 16-bit lanes: v x signs + v with its
+// lanes swapped by the byte shuffle.
+KEST_SIMD_INLINE __m256i butterflyInFours(__m256i v, __m256i swap, __m256i signs)
+{
+  return _mm256_add_epi16(_mm256_sign_epi16(v, signs), _mm256_shuffle_epi8(v, swap));
+}
+
+// Two side by side 4x4 tiles (8 x 4 samples) as hadamard4x4Lanes, rows 0 and 1 in the two
+// 128-bit lanes of one register, rows 2 and 3 in another; the stage across the 128-bit lanes
+// is the one never computed.
+KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                           __m256i& lanes)
+{
+  const __m256i o01 = Words16x16::loadHalves(org, org + orgStride);
+  const __m256i o23 = Words16x16::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
+  const __m256i c01 = Words16x16::loadHalves(cand, cand + candStride);
+  const __m256i c23 = Words16x16::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(o01, o23), _mm256_or_si256(c01, c23));
+  if (!_mm256_testz_si256(any, _mm256_set1_epi16(int16_t(~4095))))
+  {
+    return false;
+  }
+  const __m256i a = _mm256_sub_epi16(o01, c01);
+  const __m256i b = _mm256_sub_epi16(o23, c23);
+  __m256i s = _mm256_add_epi16(a, b);
+  __m256i d = _mm256_sub_epi16(a, b);
+  // Columns (0, 1) and (2, 3), then (0, 2) and (1, 3).
+  const __m256i swapPairs = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  const __m256i swapHalves = _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
+  const __m256i signsPairs = _mm256_set1_epi32(int32_t(0xffff0001u));
+  const __m256i signsHalves = _mm256_set1_epi64x(int64_t(0xffffffff00010001ull));
+  s = butterflyInFours(butterflyInFours(s, swapPairs, signsPairs), swapHalves, signsHalves);
+  d = butterflyInFours(butterflyInFours(d, swapPairs, signsPairs), swapHalves, signsHalves);
+  const __m256i absS = _mm256_abs_epi16(s);
+  const __m256i absD = _mm256_abs_epi16(d);
+  const __m256i largest =
+      _mm256_max_epi16(_mm256_permute2x128_si256(absS, absD, 0x20), _mm256_permute2x128_si256(absS, absD, 0x31));
+  lanes = _mm256_madd_epi16(largest, _mm256_set1_epi16(1));
+  return true;
+}
+#endif
+
+// Sum of the 4x4 tile costs of a block whose sides are multiples of 4: each cost is a lane sum,
+// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16).
+inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
+{
+  TCOM_ASSERT(p->iStep == 1 && p->iRows % 4 == 0 && p->iCols % 4 == 0);
+  __m128i sum = _mm_setzero_si128();
+#ifdef KEST_SIMD_OPS_256
+  __m256i pairSum = _mm256_setzero_si256();
+#endif
+  Distortion wide = 0;
+  for (int y = 0; y < p->iRows; y += 4)
+  {
+    const Sample* org = p->pOrgBlk + y * p->iOrgStride;
+    const Sample* cand = p->pCandBlk + y * p->iCandStride;
+    int x = 0;
+#ifdef KEST_SIMD_OPS_256
+    for (; x + 8 <= p->iCols; x += 8)
+    {
+      __m256i lanes;
+      if (hadamard4x4PairLanes(org + x, cand + x, p->iOrgStride, p->iCandStride, lanes))
+      {
+        pairSum = _mm256_add_epi32(pairSum, lanes);
+      }
+      else
+      {
+        wide += hadamard4x4Of32(org + x, cand + x, p->iOrgStride, p->iCandStride) +
+                hadamard4x4Of32(org + x + 4, cand + x + 4, p->iOrgStride, p->iCandStride);
+      }
+    }
+#endif
+    for (; x < p->iCols; x += 4)
+    {
+      __m128i lanes;
+      if (hadamard4x4Lanes(org + x, cand + x, p->iOrgStride, p->iCandStride, lanes))
+      {
+        sum = _mm_add_epi32(sum, lanes);
+      }
+      else
+      {
+        wide += hadamard4x4Of32(org + x, cand + x, p->iOrgStride, p->iCandStride);
+      }
+    }
+  }
+#ifdef KEST_SIMD_OPS_256
+  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)));
+#endif
+  return (Ops128::hsum(sum) + wide) >> (p->iBitDepth - 8);
 }
 
 inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)

@@ -21,6 +21,10 @@ using DistortionKernels::TileCost;
 
 Distortion hadamardCost(const DtParam* p)
 {
+  if (!p->bWeighted && (p->iRows % 8 != 0 || p->iCols % 8 != 0) && p->iRows % 4 == 0 && p->iCols % 4 == 0)
+  {
+    return hadamardCostOf4x4Tiles(p);
+  }
   if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
   {
     return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
