@@ -74,7 +74,7 @@ Distortion hadamardCost(const DtParam* p)
   {
     return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
   }
-  return hadamardCostOf8x8Tiles<Words256>(p, hadamard8x8);
+  return hadamardCostOf8x8Tiles<Words256, hadamard8x8Lanes256>(p, hadamard8x8);
 }
 
 void widenWide(const Sample* residual, int stride, int32_t* block, int width, int height)

@@ -475,10 +475,52 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
   return true;
 }
 
+#ifdef KEST_SIMD_OPS_256
+// One tile as hadamard8x8Words<Words128>, rows k and k + 4 in the two 128-bit lanes of register
+// k: the stage between them, across the lanes, is the one never computed.
+inline bool hadamard8x8Lanes256(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost)
+{
+  __m256i r[4];
+  __m256i any = _mm256_setzero_si256();
+  for (int k = 0; k < 4; k++)
+  {
+    const __m256i o = Words16x16::loadHalves(org + k * orgStride, org + (k + 4) * orgStride);
+    const __m256i c = Words16x16::loadHalves(cand + k * candStride, cand + (k + 4) * candStride);
+    any = _mm256_or_si256(any, _mm256_or_si256(o, c));
+    r[k] = _mm256_sub_epi16(o, c);
+  }
+  if (!Words256::below1024(any))
+  {
+    return false;
+  }
+  walshHadamard<Words256, 4>(r);
+  // Four rows of eight columns per lane transposed: z[k] holds columns 2k and 2k + 1.
+  const __m256i t0 = _mm256_unpacklo_epi16(r[0], r[1]), t1 = _mm256_unpackhi_epi16(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi16(r[2], r[3]), t3 = _mm256_unpackhi_epi16(r[2], r[3]);
+  __m256i z[4] = {_mm256_unpacklo_epi32(t0, t2), _mm256_unpackhi_epi32(t0, t2), _mm256_unpacklo_epi32(t1, t3),
+                  _mm256_unpackhi_epi32(t1, t3)};
+  // Columns (0, 4), then (0, 2), then (0, 1) between the halves of each lane.
+  const __m256i a0 = _mm256_add_epi16(z[0], z[2]), a1 = _mm256_add_epi16(z[1], z[3]);
+  const __m256i a2 = _mm256_sub_epi16(z[0], z[2]), a3 = _mm256_sub_epi16(z[1], z[3]);
+  const __m256i b0 = _mm256_add_epi16(a0, a1), b1 = _mm256_sub_epi16(a0, a1);
+  const __m256i b2 = _mm256_add_epi16(a2, a3), b3 = _mm256_sub_epi16(a2, a3);
+  const __m256i x01 = _mm256_unpacklo_epi64(b0, b1), y01 = _mm256_unpackhi_epi64(b0, b1);
+  const __m256i x23 = _mm256_unpacklo_epi64(b2, b3), y23 = _mm256_unpackhi_epi64(b2, b3);
+  const __m256i e0 = _mm256_abs_epi16(_mm256_add_epi16(x01, y01)), e1 = _mm256_abs_epi16(_mm256_sub_epi16(x01, y01));
+  const __m256i e2 = _mm256_abs_epi16(_mm256_add_epi16(x23, y23)), e3 = _mm256_abs_epi16(_mm256_sub_epi16(x23, y23));
+  const __m256i m01 = _mm256_max_epi16(_mm256_permute2x128_si256(e0, e1, 0x20), _mm256_permute2x128_si256(e0, e1, 0x31));
+  const __m256i m23 = _mm256_max_epi16(_mm256_permute2x128_si256(e2, e3, 0x20), _mm256_permute2x128_si256(e2, e3, 0x31));
+  // (2 x m + 2) >> 2 = (m + 1) >> 1 as in hadamard8x8Words.
+  *cost = (Ops256::hsum(_mm256_add_epi32(Words256::pairs(m01), Words256::pairs(m23))) + 1) >> 1;
+  return true;
+}
+#endif
+
 // Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
-// (the last columns one tile at a time) where the samples allow 16-bit sums, else tile by tile
-// with the 32-bit tile.
-template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
+// (the last columns one tile at a time with single) where the samples allow 16-bit sums, else
+// tile by tile with the 32-bit tile.
+using SingleTileCost = bool (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost);
+template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
 {
   TCOM_ASSERT(p->iStep == 1);
   Distortion sum = 0;
@@ -508,7 +550,7 @@ template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost 
     for (; x < p->iCols; x += 8)
     {
       Distortion cost = 0;
-      if (!hadamard8x8Words<Words128>(org + x, cand + x, p->iOrgStride, p->iCandStride, &cost))
+      if (!single(org + x, cand + x, p->iOrgStride, p->iCandStride, &cost))
       {
         cost = tile8x8(org + x, cand + x, p->iOrgStride, p->iCandStride, 1);
       }

@@ -29,7 +29,7 @@ Distortion hadamardCost(const DtParam* p)
   {
     return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
   }
-  return hadamardCostOf8x8Tiles<Words128>(p, hadamard8x8Of128);
+  return hadamardCostOf8x8Tiles<Words128, hadamard8x8Words<Words128>>(p, hadamard8x8Of128);
 }
 
 template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
