@@ -223,8 +223,9 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
   // One sample just above what the 16-bit Hadamard lanes take (4095 for 4x4 tiles, 1023 for 8x8),
   // or one of a 16-bit extreme, at every position of an otherwise small block, in the source
   // and in the candidate.
-  for (const auto& [limit, sizes] : {std::pair{4095, std::vector<std::pair<int, int>>{{4, 4}, {8, 4}, {12, 8}, {4, 12}}},
-                                     std::pair{1023, std::vector<std::pair<int, int>>{{8, 8}, {16, 8}, {24, 16}}}})
+  for (const auto& [limit, sizes] :
+       {std::pair{4095, std::vector<std::pair<int, int>>{{4, 4}, {8, 4}, {12, 8}, {4, 12}}},
+        std::pair{1023, std::vector<std::pair<int, int>>{{8, 8}, {16, 8}, {24, 16}}}})
   {
     for (const auto& [width, height] : sizes)
     {
@@ -245,10 +246,10 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
         p.iCols = width;
         p.iRows = height;
         p.iBitDepth = 12;
-        compareValues(c, "HADS with one large sample", table.distortion.kernels[DIST_HADS](&p),
-                      plain.distortion.kernels[DIST_HADS](&p),
-                      [&] { std::printf("  block %dx%d, sample %d of %s\n", width, height, inBlock,
-                                        inOrg ? "org" : "cand"); });
+        compareValues(
+            c, "HADS with one large sample", table.distortion.kernels[DIST_HADS](&p),
+            plain.distortion.kernels[DIST_HADS](&p),
+            [&] { std::printf("  block %dx%d, sample %d of %s\n", width, height, inBlock, inOrg ? "org" : "cand"); });
       }
     }
   }
@@ -456,8 +457,8 @@ void checkSaoStatistics(Checker& c, const TComKernelTable& table, const TComKern
               Guarded<int64_t> simdOut{2 * SaoKernels::EDGE_CLASS_COUNT}, plainOut{2 * SaoKernels::EDGE_CLASS_COUNT};
               const auto run = [&](SaoStatisticsKernel kernel, Guarded<int64_t>& out)
               {
-                kernel(rec.data() + STRIDE + 1, STRIDE, org.data() + STRIDE + 1, STRIDE, width, height,
-                       direction[0], direction[1], out.out(), out.out() + SaoKernels::EDGE_CLASS_COUNT);
+                kernel(rec.data() + STRIDE + 1, STRIDE, org.data() + STRIDE + 1, STRIDE, width, height, direction[0],
+                       direction[1], out.out(), out.out() + SaoKernels::EDGE_CLASS_COUNT);
               };
               run(table.sao.edgeStatistics, simdOut);
               run(plain.sao.edgeStatistics, plainOut);
@@ -540,8 +541,8 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
       {
         fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
         // Also an odd number of rows, for the kernels that predict two rows at a time.
-        for (const auto& [columns, rows] : {std::pair{size, size}, std::pair{size == 4 ? 8 : size / 2, size},
-                                            std::pair{size, size - 1}})
+        for (const auto& [columns, rows] :
+             {std::pair{size, size}, std::pair{size == 4 ? 8 : size / 2, size}, std::pair{size, size - 1}})
         {
           Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
           table.intra.angularBlock(mainRef, x.out(), OUT, columns, rows, angle);

@@ -94,8 +94,8 @@ template <class W> KEST_SIMD_INLINE Distortion sadRows(const DtParam* p, int wid
     if (half)
     {
       // The second half compares the candidate with itself.
-      acc = W::add32(acc, W::biasedAbsPairs(W::loadHalves(org + full, cand + full),
-                                            W::loadHalves(cand + full, cand + full)));
+      acc = W::add32(
+          acc, W::biasedAbsPairs(W::loadHalves(org + full, cand + full), W::loadHalves(cand + full, cand + full)));
     }
     vectors += full / W::SAMPLES + (half ? 1 : 0);
   }
@@ -127,7 +127,6 @@ template <class O> Distortion sseRows(const DtParam* p, int width)
   }
   return O::hsum(acc);
 }
-
 
 template <class O, int W> Distortion sseWidth(const DtParam* p)
 {
@@ -283,8 +282,10 @@ KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand
   __m256i s = _mm256_add_epi16(a, b);
   __m256i d = _mm256_sub_epi16(a, b);
   // Columns (0, 1) and (2, 3), then (0, 2) and (1, 3).
-  const __m256i swapPairs = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
-  const __m256i swapHalves = _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
+  const __m256i swapPairs =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  const __m256i swapHalves =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
   const __m256i signsPairs = _mm256_set1_epi32(int32_t(0xffff0001u));
   const __m256i signsHalves = _mm256_set1_epi64x(int64_t(0xffffffff00010001ull));
   s = butterflyInFours(butterflyInFours(s, swapPairs, signsPairs), swapHalves, signsHalves);
@@ -508,8 +509,10 @@ inline bool hadamard8x8Lanes256(const Sample* org, const Sample* cand, int orgSt
   const __m256i x23 = _mm256_unpacklo_epi64(b2, b3), y23 = _mm256_unpackhi_epi64(b2, b3);
   const __m256i e0 = _mm256_abs_epi16(_mm256_add_epi16(x01, y01)), e1 = _mm256_abs_epi16(_mm256_sub_epi16(x01, y01));
   const __m256i e2 = _mm256_abs_epi16(_mm256_add_epi16(x23, y23)), e3 = _mm256_abs_epi16(_mm256_sub_epi16(x23, y23));
-  const __m256i m01 = _mm256_max_epi16(_mm256_permute2x128_si256(e0, e1, 0x20), _mm256_permute2x128_si256(e0, e1, 0x31));
-  const __m256i m23 = _mm256_max_epi16(_mm256_permute2x128_si256(e2, e3, 0x20), _mm256_permute2x128_si256(e2, e3, 0x31));
+  const __m256i m01 =
+      _mm256_max_epi16(_mm256_permute2x128_si256(e0, e1, 0x20), _mm256_permute2x128_si256(e0, e1, 0x31));
+  const __m256i m23 =
+      _mm256_max_epi16(_mm256_permute2x128_si256(e2, e3, 0x20), _mm256_permute2x128_si256(e2, e3, 0x31));
   // (2 x m + 2) >> 2 = (m + 1) >> 1 as in hadamard8x8Words.
   *cost = (Ops256::hsum(_mm256_add_epi32(Words256::pairs(m01), Words256::pairs(m23))) + 1) >> 1;
   return true;

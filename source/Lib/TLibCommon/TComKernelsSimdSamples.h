@@ -21,8 +21,10 @@ KEST_SIMD_INLINE __m128i angularMean(__m128i pairs, __m128i weights)
 KEST_SIMD_INLINE __m256i angularMeans(__m256i a, __m256i b, __m256i weights)
 {
   const __m256i add = _mm256_set1_epi32(16);
-  const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), add), 5);
-  const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), add), 5);
+  const __m256i lo =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), add), 5);
+  const __m256i hi =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), add), 5);
   return _mm256_packs_epi32(lo, hi);
 }
 #endif

@@ -174,9 +174,8 @@ TEST(TEncSaoStatisticsTest, BlockStatisticsMatchDirectClassificationForEveryAvai
                              height, avail, true);
         for (int t = 0; t < SAO_TYPE_COUNT; t++)
         {
-          const std::string where = std::string(cpuLevelName(level)) + " option " +
-                                    std::to_string(preDeblockOption) + " depth " +
-                                    std::to_string(bitDepth) + " mask " + std::to_string(mask) + " type " +
+          const std::string where = std::string(cpuLevelName(level)) + " option " + std::to_string(preDeblockOption) +
+                                    " depth " + std::to_string(bitDepth) + " mask " + std::to_string(mask) + " type " +
                                     std::to_string(t);
           expectEqualStatistics(got[size_t(t)], post[size_t(t)], where + " post");
           expectEqualStatistics(gotPre[size_t(t)], pre[size_t(t)], where + " pre");
