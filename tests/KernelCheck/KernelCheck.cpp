@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -219,6 +220,39 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
       }
     }
   }
+  // One sample just above what the 16-bit Hadamard lanes take (4095 for 4x4 tiles, 1023 for 8x8),
+  // or one of a 16-bit extreme, at every position of an otherwise small block, in the source
+  // and in the candidate.
+  for (const auto& [limit, sizes] :
+       {std::pair{4095, std::vector<std::pair<int, int>>{{4, 4}, {8, 4}, {12, 8}, {4, 12}}},
+        std::pair{1023, std::vector<std::pair<int, int>>{{8, 8}, {16, 8}, {24, 16}}}})
+  {
+    for (const auto& [width, height] : sizes)
+    {
+      for (int position = 0; position < 4 * width * height; position++)
+      {
+        const bool extreme = position >= 2 * width * height;
+        fillSamples(org, PATTERN_RANDOM, 0, limit, false, rng);
+        fillSamples(cand, PATTERN_RANDOM, 0, limit, true, rng);
+        const int inBlock = position % (width * height);
+        const bool inOrg = position % (2 * width * height) < width * height;
+        (inOrg ? org : cand)[size_t(inBlock / width * STRIDE + inBlock % width)] =
+            Sample(extreme ? (inOrg ? 32767 : -32768) : limit + 1);
+        DtParam p;
+        p.pOrgBlk = org.data();
+        p.pCandBlk = cand.data();
+        p.iOrgStride = STRIDE;
+        p.iCandStride = STRIDE;
+        p.iCols = width;
+        p.iRows = height;
+        p.iBitDepth = 12;
+        compareValues(
+            c, "HADS with one large sample", table.distortion.kernels[DIST_HADS](&p),
+            plain.distortion.kernels[DIST_HADS](&p),
+            [&] { std::printf("  block %dx%d, sample %d of %s\n", width, height, inBlock, inOrg ? "org" : "cand"); });
+      }
+    }
+  }
   // The tiles on their own.
   for (int size : {4, 8})
   {
@@ -393,6 +427,58 @@ void checkQuant(Checker& c, const TComKernelTable& table, const TComKernelTable&
   }
 }
 
+// ---- SAO statistics ---------------------------------------------------------------------------
+
+// Edge class statistics of every direction on blocks of every width class, as tall as several
+// partial-sum flushes, over full and narrow sample ranges (the latter with many equal
+// neighbours); the sums start from nonzero values to show that the kernel adds to them.
+void checkSaoStatistics(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
+{
+  constexpr int STRIDE = 80;
+  constexpr int ROWS = 602;
+  std::vector<Sample> rec(STRIDE * ROWS), org(STRIDE * ROWS);
+  const int directions[4][2] = {{-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
+  for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
+  {
+    for (bool narrow : {false, true})
+    {
+      int lo = 0, hi = 0;
+      sampleRange(bitDepth, lo, hi);
+      for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+      {
+        fillSamples(rec, pattern, lo, narrow ? lo + 2 : hi, false, rng);
+        fillSamples(org, pattern, lo, hi, true, rng);
+        for (int width : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64})
+        {
+          for (int height : {1, 2, 5, 64, ROWS - 2})
+          {
+            for (const auto& direction : directions)
+            {
+              Guarded<int64_t> simdOut{2 * SaoKernels::EDGE_CLASS_COUNT}, plainOut{2 * SaoKernels::EDGE_CLASS_COUNT};
+              const auto run = [&](SaoStatisticsKernel kernel, Guarded<int64_t>& out)
+              {
+                kernel(rec.data() + STRIDE + 1, STRIDE, org.data() + STRIDE + 1, STRIDE, width, height, direction[0],
+                       direction[1], out.out(), out.out() + SaoKernels::EDGE_CLASS_COUNT);
+              };
+              run(table.sao.edgeStatistics, simdOut);
+              run(plain.sao.edgeStatistics, plainOut);
+              compareOutputs(c, "SAO edge statistics", simdOut, plainOut, SaoKernels::EDGE_CLASS_COUNT, 2,
+                             SaoKernels::EDGE_CLASS_COUNT,
+                             [&]
+                             {
+                               std::printf("  bit depth %d, %dx%d, neighbour (%d, %d)\n", bitDepth, width, height,
+                                           direction[0], direction[1]);
+                               printBlock("rec from (-1, -1)", rec.data(), width + 2, height + 2, STRIDE);
+                               printBlock("org", org.data() + STRIDE + 1, width, height, STRIDE);
+                             });
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- residual, reconstruction and intra rows --------------------------------------------------
 
 void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
@@ -454,12 +540,14 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
       for (int angle : {-32, -26, -21, -17, -13, -9, -5, -2, 2, 5, 9, 13, 17, 21, 26, 32})
       {
         fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
-        for (int columns : {size, size == 4 ? 8 : size / 2})
+        // Also an odd number of rows, for the kernels that predict two rows at a time.
+        for (const auto& [columns, rows] :
+             {std::pair{size, size}, std::pair{size == 4 ? 8 : size / 2, size}, std::pair{size, size - 1}})
         {
           Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
-          table.intra.angularBlock(mainRef, x.out(), OUT, columns, size, angle);
-          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, size, angle);
-          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, size, OUT,
+          table.intra.angularBlock(mainRef, x.out(), OUT, columns, rows, angle);
+          plain.intra.angularBlock(mainRef, y.out(), OUT, columns, rows, angle);
+          compareOutputs(c, "angular block, angle " + std::to_string(angle), x, y, columns, rows, OUT,
                          [&]
                          {
                            std::printf("  bit depth %d\n", bitDepth);
@@ -753,6 +841,7 @@ int main(int argc, char** argv)
     checkQuant(c, table, plain, rng);
     checkSampleLoops(c, table, plain, rng);
     checkInterpolation(c, table, plain, rng);
+    checkSaoStatistics(c, table, plain, rng);
     // Families without SIMD versions yet must hold the plain entries at every level.
     const bool plainOnly = table.deblock.filterLumaLine == plain.deblock.filterLumaLine &&
                            table.deblock.filterChromaLine == plain.deblock.filterChromaLine &&

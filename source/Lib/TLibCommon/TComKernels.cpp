@@ -188,6 +188,7 @@ void fillKernelTable(TComKernelTable& table, CpuLevel level)
   table.deblock.filterLumaLine = DeblockKernels::filterLumaLine;
   table.deblock.filterChromaLine = DeblockKernels::filterChromaLine;
   table.sao.applyOffsets = SaoKernels::applyOffsets;
+  table.sao.edgeStatistics = SaoKernels::edgeStatistics;
   if (int(level) >= int(CpuLevel::SSE41))
   {
     fillSse41Kernels(table);

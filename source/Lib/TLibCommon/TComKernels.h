@@ -175,9 +175,14 @@ using SaoKernel = bool (*)(int bitDepth, int typeIdc, const int32_t* offsets, co
                            Sample* dst, int dstStride, int width, int height, const SaoNeighbourAvailability& avail,
                            SaoKernels::SignLines lines);
 
+// SAO edge class statistics of one block (SaoKernels::edgeStatistics).
+using SaoStatisticsKernel = void (*)(const Sample* rec, int recStride, const Sample* org, int orgStride, int width,
+                                     int height, int dx, int dy, int64_t* sums, int64_t* counts);
+
 struct SaoKernelTable
 {
   SaoKernel applyOffsets = nullptr;
+  SaoStatisticsKernel edgeStatistics = nullptr;
 };
 
 struct TComKernelTable

@@ -7,6 +7,7 @@
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -65,11 +66,15 @@ Distortion hadamard8x8(const Sample* org, const Sample* cand, int orgStride, int
 
 Distortion hadamardCost(const DtParam* p)
 {
+  if (!p->bWeighted && (p->iRows % 8 != 0 || p->iCols % 8 != 0) && p->iRows % 4 == 0 && p->iCols % 4 == 0)
+  {
+    return hadamardCostOf4x4Tiles(p);
+  }
   if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
   {
     return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
   }
-  return hadamardCostOf8x8Tiles<Words256>(p, hadamard8x8);
+  return hadamardCostOf8x8Tiles<Words256, hadamard8x8Lanes256>(p, hadamard8x8);
 }
 
 void widenWide(const Sample* residual, int stride, int32_t* block, int width, int height)
@@ -155,11 +160,11 @@ void fillAvx2Kernels(TComKernelTable& table)
   using namespace Avx2;
   fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops256, 8>, sseWidth<Ops256, 16>, sseWidth<Ops256, 32>,
                                 sseWidth<Ops256, 64>, sseW16Multiple<Ops256>},
-                               {sadWidth<Ops128, 4>, sadWidth<Ops256, 8>, sadWidth<Ops256, 16>, sadWidth<Ops256, 32>,
-                                sadWidth<Ops256, 64>, sadW16Multiple<Ops256>},
-                               sadWidth<Ops128, 12>,
-                               sadWidth<Ops256, 24>,
-                               sadWidth<Ops256, 48>,
+                               {sadWidth<Words16x8, 4>, sadWidth<Words16x16, 8>, sadWidth<Words16x16, 16>,
+                                sadWidth<Words16x16, 32>, sadWidth<Words16x16, 64>, sadW16Multiple<Words16x16>},
+                               sadWidth<Words16x8, 12>,
+                               sadWidth<Words16x16, 24>,
+                               sadWidth<Words16x16, 48>,
                                hadamardCost,
                                hadamard4x4,
                                hadamard8x8,
@@ -173,6 +178,7 @@ void fillAvx2Kernels(TComKernelTable& table)
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops256>;
   table.residual.subtract = subtractWide;
+  table.sao.edgeStatistics = edgeStatisticsOf<SaoLanes256, edgeStatisticsOf<SaoLanes128, SaoKernels::edgeStatistics>>;
   table.residual.addClip = addClipWide;
   InterpolationEntries<Pels256, PelRows256>::fill(table.interpolation);
 }

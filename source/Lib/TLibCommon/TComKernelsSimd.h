@@ -5,7 +5,7 @@
 // the rest of the build stays baseline x86-64. All sums are integer sums that cannot overflow
 // (the bounds are with each kernel), so the lane order of the sums cannot change a result.
 // Expects TComKernels.h, TComTrQuant.h, TComRdCostWeightPrediction.h, TComInterpolationFilter.h,
-// <cstring> and <immintrin.h>, and DistortionKernels::TileCost as TileCost.
+// <algorithm>, <cstring> and <immintrin.h>, and DistortionKernels::TileCost as TileCost.
 
 // Small helpers are forced inline so that their loops unroll inside each kernel.
 #define KEST_SIMD_INLINE [[gnu::always_inline]] inline
@@ -88,5 +88,6 @@ struct Ops128
 #include "TComKernelsSimdTransform.h"
 #include "TComKernelsSimdSamples.h"
 #include "TComKernelsSimdInterpolation.h"
+#include "TComKernelsSimdSao.h"
 
 #undef KEST_SIMD_INLINE

@@ -3,29 +3,104 @@
 
 // ---- Distortion -------------------------------------------------------------------------------
 
-// SAD of the rows 0, step, 2 x step, ... (step = 1 << iSubShift) with the sum scaled back; the
-// absolute differences of 16-bit samples are below 2^16, a 64x64 sum below 2^28.
-template <class O> Distortion sadRows(const DtParam* p, int width)
+// Absolute differences of 16-bit samples in 16-bit lanes: max - min is exact as an unsigned
+// 16-bit value for any two samples. The xor makes each d - 2^15 signed, so that the pair sums
+// into 32-bit lanes are exact; every vector adds a bias of -2^15 per lane, taken off at the end.
+// Words16x8 holds 8 samples, or two rows of 4; Words16x16 holds 16, or two rows of 8.
+struct Words16x8
 {
+  using V = __m128i;
+  static constexpr int SAMPLES = 8;
+  static V load(const Sample* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V loadHalves(const Sample* first, const Sample* second)
+  {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+  }
+  static V biasedAbsPairs(V a, V b)
+  {
+    const V d = _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b));
+    return _mm_madd_epi16(_mm_xor_si128(d, _mm_set1_epi16(int16_t(0x8000))), _mm_set1_epi16(1));
+  }
+  static V zero() { return _mm_setzero_si128(); }
+  static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static uint32_t hsum(V a) { return Ops128::hsum(a); }
+};
+
+#ifdef KEST_SIMD_OPS_256
+struct Words16x16
+{
+  using V = __m256i;
+  static constexpr int SAMPLES = 16;
+  static V load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static V loadHalves(const Sample* first, const Sample* second)
+  {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+  }
+  static V biasedAbsPairs(V a, V b)
+  {
+    const V d = _mm256_sub_epi16(_mm256_max_epi16(a, b), _mm256_min_epi16(a, b));
+    return _mm256_madd_epi16(_mm256_xor_si256(d, _mm256_set1_epi16(int16_t(0x8000))), _mm256_set1_epi16(1));
+  }
+  static V zero() { return _mm256_setzero_si256(); }
+  static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static uint32_t hsum(V a) { return Ops256::hsum(a); }
+};
+#endif
+
+// SAD of the rows 0, step, 2 x step, ... (step = 1 << iSubShift) with the sum scaled back; a
+// 64x64 sum of differences below 2^16 stays below 2^28, so the biased lanes may wrap. Widths
+// are whole vectors plus at most half a vector, whose columns of two visited rows share one.
+template <class W> KEST_SIMD_INLINE Distortion sadRows(const DtParam* p, int width)
+{
+  TCOM_ASSERT(width % (W::SAMPLES / 2) == 0);
+  const int full = width / W::SAMPLES * W::SAMPLES;
+  const bool half = full != width;
   if (p->bWeighted)
   {
     return TComRdCostWeightPrediction::weightedSad(p);
   }
   const int subShift = p->iSubShift;
-  const int rowStep = 1 << subShift;
+  const int orgStep = p->iOrgStride << subShift;
+  const int candStep = p->iCandStride << subShift;
   const Sample* org = p->pOrgBlk;
   const Sample* cand = p->pCandBlk;
-  typename O::V acc = O::set1(0);
-  for (int rows = p->iRows; rows > 0; rows -= rowStep)
+  int rows = (p->iRows + (1 << subShift) - 1) >> subShift;
+  uint32_t vectors = 0;
+  typename W::V acc = W::zero();
+  for (; rows >= 2; rows -= 2)
   {
-    for (int x = 0; x < width; x += O::LANES)
+    for (int x = 0; x < full; x += W::SAMPLES)
     {
-      acc = O::add(acc, O::abs(O::sub(O::loadSamples(org + x), O::loadSamples(cand + x))));
+      acc = W::add32(acc, W::biasedAbsPairs(W::load(org + x), W::load(cand + x)));
+      acc = W::add32(acc, W::biasedAbsPairs(W::load(org + orgStep + x), W::load(cand + candStep + x)));
     }
-    org += p->iOrgStride * rowStep;
-    cand += p->iCandStride * rowStep;
+    if (half)
+    {
+      acc = W::add32(acc, W::biasedAbsPairs(W::loadHalves(org + full, org + orgStep + full),
+                                            W::loadHalves(cand + full, cand + candStep + full)));
+    }
+    vectors += 2 * (full / W::SAMPLES) + (half ? 1 : 0);
+    org += 2 * orgStep;
+    cand += 2 * candStep;
   }
-  return (O::hsum(acc) << subShift) >> (p->iBitDepth - 8);
+  if (rows == 1)
+  {
+    for (int x = 0; x < full; x += W::SAMPLES)
+    {
+      acc = W::add32(acc, W::biasedAbsPairs(W::load(org + x), W::load(cand + x)));
+    }
+    if (half)
+    {
+      // The second half compares the candidate with itself.
+      acc = W::add32(
+          acc, W::biasedAbsPairs(W::loadHalves(org + full, cand + full), W::loadHalves(cand + full, cand + full)));
+    }
+    vectors += full / W::SAMPLES + (half ? 1 : 0);
+  }
+  const uint32_t sum = W::hsum(acc) + vectors * uint32_t(W::SAMPLES) * 0x8000u;
+  return (sum << subShift) >> (p->iBitDepth - 8);
 }
 
 // Sum of squares shifted by 2 x (bitDepth - 8): a square of a difference below 2^16 fits in 32
@@ -53,21 +128,21 @@ template <class O> Distortion sseRows(const DtParam* p, int width)
   return O::hsum(acc);
 }
 
-template <class O, int W> Distortion sadWidth(const DtParam* p)
-{
-  return sadRows<O>(p, W);
-}
-
 template <class O, int W> Distortion sseWidth(const DtParam* p)
 {
   TCOM_ASSERT(!p->bWeighted || p->iCols == W);
   return sseRows<O>(p, W);
 }
 
-template <class O> Distortion sadW16Multiple(const DtParam* p)
+template <class W, int WIDTH> Distortion sadWidth(const DtParam* p)
+{
+  return sadRows<W>(p, WIDTH);
+}
+
+template <class W> Distortion sadW16Multiple(const DtParam* p)
 {
   TCOM_ASSERT(p->bWeighted || p->iCols % 16 == 0);
-  return sadRows<O>(p, p->iCols);
+  return sadRows<W>(p, p->bWeighted ? 16 : p->iCols);
 }
 
 template <class O> Distortion sseW16Multiple(const DtParam* p)
@@ -108,9 +183,8 @@ KEST_SIMD_INLINE void transpose4x4(__m128i* r)
 
 // The 2-D transform is the same linear map whichever direction goes first; differences of
 // 16-bit samples times 64 stay below 2^23.
-inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+inline Distortion hadamard4x4Of32(const Sample* org, const Sample* cand, int orgStride, int candStride)
 {
-  TCOM_ASSERT(step == 1);
   __m128i r[4];
   for (int y = 0; y < 4; y++)
   {
@@ -122,6 +196,156 @@ inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStri
   const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_abs_epi32(r[0]), _mm_abs_epi32(r[1])),
                                     _mm_add_epi32(_mm_abs_epi32(r[2]), _mm_abs_epi32(r[3])));
   return (Ops128::hsum(sum) + 1) >> 1;
+}
+
+// The last butterfly stage of a Walsh-Hadamard transform need not be computed for the sum of
+// absolute coefficients: |a + b| + |a - b| = 2 x max(|a|, |b|).
+KEST_SIMD_INLINE __m128i maxOfAbs16(__m128i a, __m128i b)
+{
+  return _mm_max_epi16(_mm_abs_epi16(a), _mm_abs_epi16(b));
+}
+
+// In 16-bit lanes, two rows per register, when every sample lies in [0, 4095]: the values before
+// the last stage are at most 8 x 4095 in magnitude. The sum of the 32-bit lanes is the tile's
+// cost: the sum of the absolute coefficients is twice it, and (2 x m + 1) >> 1 = m. False, with
+// nothing written, for other samples.
+KEST_SIMD_INLINE bool hadamard4x4Lanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                       __m128i& lanes)
+{
+  const __m128i o01 = Words16x8::loadHalves(org, org + orgStride);
+  const __m128i o23 = Words16x8::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
+  const __m128i c01 = Words16x8::loadHalves(cand, cand + candStride);
+  const __m128i c23 = Words16x8::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
+  const __m128i any = _mm_or_si128(_mm_or_si128(o01, o23), _mm_or_si128(c01, c23));
+  if (!_mm_testz_si128(any, _mm_set1_epi16(int16_t(~4095))))
+  {
+    return false;
+  }
+  // Rows: (0, 1) + (2, 3), then within each register's halves.
+  const __m128i a = _mm_sub_epi16(o01, c01);
+  const __m128i b = _mm_sub_epi16(o23, c23);
+  __m128i s = _mm_add_epi16(a, b);
+  __m128i d = _mm_sub_epi16(a, b);
+  __m128i x = _mm_unpacklo_epi64(s, d);
+  __m128i y = _mm_unpackhi_epi64(s, d);
+  const __m128i p = _mm_add_epi16(x, y);
+  const __m128i q = _mm_sub_epi16(x, y);
+  // Transposed: columns (0, 1) and (2, 3), the rows in some order.
+  const __m128i u = _mm_unpacklo_epi16(p, q);
+  const __m128i v = _mm_unpackhi_epi16(p, q);
+  const __m128i e = _mm_unpacklo_epi16(u, v);
+  const __m128i f = _mm_unpackhi_epi16(u, v);
+  s = _mm_add_epi16(e, f);
+  d = _mm_sub_epi16(e, f);
+  x = _mm_unpacklo_epi64(s, d);
+  y = _mm_unpackhi_epi64(s, d);
+  lanes = _mm_madd_epi16(maxOfAbs16(x, y), _mm_set1_epi16(1));
+  return true;
+}
+
+inline Distortion hadamard4x4(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
+{
+  TCOM_ASSERT(step == 1);
+  __m128i lanes;
+  if (!hadamard4x4Lanes(org, cand, orgStride, candStride, lanes))
+  {
+    return hadamard4x4Of32(org, cand, orgStride, candStride);
+  }
+  return Ops128::hsum(lanes);
+}
+
+#ifdef KEST_SIMD_OPS_256
+// One 4-sample butterfly stage within each group of four 16-bit lanes: v x signs + v with its
+// lanes swapped by the byte shuffle.
+KEST_SIMD_INLINE __m256i butterflyInFours(__m256i v, __m256i swap, __m256i signs)
+{
+  return _mm256_add_epi16(_mm256_sign_epi16(v, signs), _mm256_shuffle_epi8(v, swap));
+}
+
+// Two side by side 4x4 tiles (8 x 4 samples) as hadamard4x4Lanes, rows 0 and 1 in the two
+// 128-bit lanes of one register, rows 2 and 3 in another; the stage across the 128-bit lanes
+// is the one never computed.
+KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                           __m256i& lanes)
+{
+  const __m256i o01 = Words16x16::loadHalves(org, org + orgStride);
+  const __m256i o23 = Words16x16::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
+  const __m256i c01 = Words16x16::loadHalves(cand, cand + candStride);
+  const __m256i c23 = Words16x16::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(o01, o23), _mm256_or_si256(c01, c23));
+  if (!_mm256_testz_si256(any, _mm256_set1_epi16(int16_t(~4095))))
+  {
+    return false;
+  }
+  const __m256i a = _mm256_sub_epi16(o01, c01);
+  const __m256i b = _mm256_sub_epi16(o23, c23);
+  __m256i s = _mm256_add_epi16(a, b);
+  __m256i d = _mm256_sub_epi16(a, b);
+  // Columns (0, 1) and (2, 3), then (0, 2) and (1, 3).
+  const __m256i swapPairs =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  const __m256i swapHalves =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
+  const __m256i signsPairs = _mm256_set1_epi32(int32_t(0xffff0001u));
+  const __m256i signsHalves = _mm256_set1_epi64x(int64_t(0xffffffff00010001ull));
+  s = butterflyInFours(butterflyInFours(s, swapPairs, signsPairs), swapHalves, signsHalves);
+  d = butterflyInFours(butterflyInFours(d, swapPairs, signsPairs), swapHalves, signsHalves);
+  const __m256i absS = _mm256_abs_epi16(s);
+  const __m256i absD = _mm256_abs_epi16(d);
+  const __m256i largest =
+      _mm256_max_epi16(_mm256_permute2x128_si256(absS, absD, 0x20), _mm256_permute2x128_si256(absS, absD, 0x31));
+  lanes = _mm256_madd_epi16(largest, _mm256_set1_epi16(1));
+  return true;
+}
+#endif
+
+// Sum of the 4x4 tile costs of a block whose sides are multiples of 4: each cost is a lane sum,
+// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16).
+inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
+{
+  TCOM_ASSERT(p->iStep == 1 && p->iRows % 4 == 0 && p->iCols % 4 == 0);
+  __m128i sum = _mm_setzero_si128();
+#ifdef KEST_SIMD_OPS_256
+  __m256i pairSum = _mm256_setzero_si256();
+#endif
+  Distortion wide = 0;
+  for (int y = 0; y < p->iRows; y += 4)
+  {
+    const Sample* org = p->pOrgBlk + y * p->iOrgStride;
+    const Sample* cand = p->pCandBlk + y * p->iCandStride;
+    int x = 0;
+#ifdef KEST_SIMD_OPS_256
+    for (; x + 8 <= p->iCols; x += 8)
+    {
+      __m256i lanes;
+      if (hadamard4x4PairLanes(org + x, cand + x, p->iOrgStride, p->iCandStride, lanes))
+      {
+        pairSum = _mm256_add_epi32(pairSum, lanes);
+      }
+      else
+      {
+        wide += hadamard4x4Of32(org + x, cand + x, p->iOrgStride, p->iCandStride) +
+                hadamard4x4Of32(org + x + 4, cand + x + 4, p->iOrgStride, p->iCandStride);
+      }
+    }
+#endif
+    for (; x < p->iCols; x += 4)
+    {
+      __m128i lanes;
+      if (hadamard4x4Lanes(org + x, cand + x, p->iOrgStride, p->iCandStride, lanes))
+      {
+        sum = _mm_add_epi32(sum, lanes);
+      }
+      else
+      {
+        wide += hadamard4x4Of32(org + x, cand + x, p->iOrgStride, p->iCandStride);
+      }
+    }
+  }
+#ifdef KEST_SIMD_OPS_256
+  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)));
+#endif
+  return (Ops128::hsum(sum) + wide) >> (p->iBitDepth - 8);
 }
 
 inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
@@ -158,8 +382,9 @@ inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int or
 }
 
 // 8x8 tiles in 16-bit lanes, one tile per 128 bits (Words128: one tile, Words256: two side by
-// side). With every sample in [0, 511] a difference is at most 511 in magnitude and each
-// coefficient at most 64 x 511 < 2^15, so the 16-bit sums are exact; the caller checks the range.
+// side). With every sample in [0, 1023] a difference is at most 1023 in magnitude and each value
+// before the last butterfly stage, which is never computed, at most 32 x 1023 < 2^15, so the
+// 16-bit sums are exact; the caller checks the range.
 struct Words128
 {
   using V = __m128i;
@@ -168,15 +393,16 @@ struct Words128
   static V add(V a, V b) { return _mm_add_epi16(a, b); }
   static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
   static V orBits(V a, V b) { return _mm_or_si128(a, b); }
-  static bool below512(V a) { return _mm_testz_si128(a, _mm_set1_epi16(int16_t(~511))) != 0; }
+  static bool below1024(V a) { return _mm_testz_si128(a, _mm_set1_epi16(int16_t(~1023))) != 0; }
   static V lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
   static V hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
   static V lo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
   static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
   static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
-  // Pairwise 32-bit sums of the absolute values.
-  static V absPairs(V a) { return _mm_madd_epi16(_mm_abs_epi16(a), _mm_set1_epi16(1)); }
+  static V maxOfAbs(V a, V b) { return _mm_max_epi16(_mm_abs_epi16(a), _mm_abs_epi16(b)); }
+  // Pairwise 32-bit sums.
+  static V pairs(V a) { return _mm_madd_epi16(a, _mm_set1_epi16(1)); }
   static V add32(V a, V b) { return _mm_add_epi32(a, b); }
   static void tileSums(V a, uint32_t* sums) { sums[0] = Ops128::hsum(a); }
 };
@@ -190,14 +416,15 @@ struct Words256
   static V add(V a, V b) { return _mm256_add_epi16(a, b); }
   static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V orBits(V a, V b) { return _mm256_or_si256(a, b); }
-  static bool below512(V a) { return _mm256_testz_si256(a, _mm256_set1_epi16(int16_t(~511))) != 0; }
+  static bool below1024(V a) { return _mm256_testz_si256(a, _mm256_set1_epi16(int16_t(~1023))) != 0; }
   static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
   static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
   static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
   static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
   static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
   static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
-  static V absPairs(V a) { return _mm256_madd_epi16(_mm256_abs_epi16(a), _mm256_set1_epi16(1)); }
+  static V maxOfAbs(V a, V b) { return _mm256_max_epi16(_mm256_abs_epi16(a), _mm256_abs_epi16(b)); }
+  static V pairs(V a) { return _mm256_madd_epi16(a, _mm256_set1_epi16(1)); }
   static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
   static void tileSums(V a, uint32_t* sums)
   {
@@ -208,7 +435,7 @@ struct Words256
 #endif
 
 // Costs of W::TILES adjacent 8x8 tiles into costs[]; false, with nothing written, when a sample
-// lies outside [0, 511].
+// lies outside [0, 1023].
 template <class W>
 bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* costs)
 {
@@ -222,7 +449,7 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
     any = W::orBits(any, W::orBits(o, c));
     r[y] = W::sub(o, c);
   }
-  if (!W::below512(any))
+  if (!W::below1024(any))
   {
     return false;
   }
@@ -234,24 +461,69 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
   const V u4 = W::lo32(t4, t6), u5 = W::hi32(t4, t6), u6 = W::lo32(t5, t7), u7 = W::hi32(t5, t7);
   V v[8] = {W::lo64(u0, u4), W::hi64(u0, u4), W::lo64(u1, u5), W::hi64(u1, u5),
             W::lo64(u2, u6), W::hi64(u2, u6), W::lo64(u3, u7), W::hi64(u3, u7)};
-  walshHadamard<W, 8>(v);
-  V sum = W::absPairs(v[0]);
-  for (int k = 1; k < 8; k++)
-  {
-    sum = W::add32(sum, W::absPairs(v[k]));
-  }
+  walshHadamard<W, 4>(v);
+  walshHadamard<W, 4>(v + 4);
+  // The sum of the last stage's absolute values is twice this one, and (2 x m + 2) >> 2 =
+  // (m + 1) >> 1.
+  const V sum = W::add32(W::add32(W::pairs(W::maxOfAbs(v[0], v[4])), W::pairs(W::maxOfAbs(v[1], v[5]))),
+                         W::add32(W::pairs(W::maxOfAbs(v[2], v[6])), W::pairs(W::maxOfAbs(v[3], v[7]))));
   uint32_t sums[W::TILES];
   W::tileSums(sum, sums);
   for (int t = 0; t < W::TILES; t++)
   {
-    costs[t] = (sums[t] + 2) >> 2;
+    costs[t] = (sums[t] + 1) >> 1;
   }
   return true;
 }
 
+#ifdef KEST_SIMD_OPS_256
+// One tile as hadamard8x8Words<Words128>, rows k and k + 4 in the two 128-bit lanes of register
+// k: the stage between them, across the lanes, is the one never computed.
+inline bool hadamard8x8Lanes256(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost)
+{
+  __m256i r[4];
+  __m256i any = _mm256_setzero_si256();
+  for (int k = 0; k < 4; k++)
+  {
+    const __m256i o = Words16x16::loadHalves(org + k * orgStride, org + (k + 4) * orgStride);
+    const __m256i c = Words16x16::loadHalves(cand + k * candStride, cand + (k + 4) * candStride);
+    any = _mm256_or_si256(any, _mm256_or_si256(o, c));
+    r[k] = _mm256_sub_epi16(o, c);
+  }
+  if (!Words256::below1024(any))
+  {
+    return false;
+  }
+  walshHadamard<Words256, 4>(r);
+  // Four rows of eight columns per lane transposed: z[k] holds columns 2k and 2k + 1.
+  const __m256i t0 = _mm256_unpacklo_epi16(r[0], r[1]), t1 = _mm256_unpackhi_epi16(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi16(r[2], r[3]), t3 = _mm256_unpackhi_epi16(r[2], r[3]);
+  __m256i z[4] = {_mm256_unpacklo_epi32(t0, t2), _mm256_unpackhi_epi32(t0, t2), _mm256_unpacklo_epi32(t1, t3),
+                  _mm256_unpackhi_epi32(t1, t3)};
+  // Columns (0, 4), then (0, 2), then (0, 1) between the halves of each lane.
+  const __m256i a0 = _mm256_add_epi16(z[0], z[2]), a1 = _mm256_add_epi16(z[1], z[3]);
+  const __m256i a2 = _mm256_sub_epi16(z[0], z[2]), a3 = _mm256_sub_epi16(z[1], z[3]);
+  const __m256i b0 = _mm256_add_epi16(a0, a1), b1 = _mm256_sub_epi16(a0, a1);
+  const __m256i b2 = _mm256_add_epi16(a2, a3), b3 = _mm256_sub_epi16(a2, a3);
+  const __m256i x01 = _mm256_unpacklo_epi64(b0, b1), y01 = _mm256_unpackhi_epi64(b0, b1);
+  const __m256i x23 = _mm256_unpacklo_epi64(b2, b3), y23 = _mm256_unpackhi_epi64(b2, b3);
+  const __m256i e0 = _mm256_abs_epi16(_mm256_add_epi16(x01, y01)), e1 = _mm256_abs_epi16(_mm256_sub_epi16(x01, y01));
+  const __m256i e2 = _mm256_abs_epi16(_mm256_add_epi16(x23, y23)), e3 = _mm256_abs_epi16(_mm256_sub_epi16(x23, y23));
+  const __m256i m01 =
+      _mm256_max_epi16(_mm256_permute2x128_si256(e0, e1, 0x20), _mm256_permute2x128_si256(e0, e1, 0x31));
+  const __m256i m23 =
+      _mm256_max_epi16(_mm256_permute2x128_si256(e2, e3, 0x20), _mm256_permute2x128_si256(e2, e3, 0x31));
+  // (2 x m + 2) >> 2 = (m + 1) >> 1 as in hadamard8x8Words.
+  *cost = (Ops256::hsum(_mm256_add_epi32(Words256::pairs(m01), Words256::pairs(m23))) + 1) >> 1;
+  return true;
+}
+#endif
+
 // Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
-// where the samples allow 16-bit sums, else tile by tile with the 32-bit tile.
-template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
+// (the last columns one tile at a time with single) where the samples allow 16-bit sums, else
+// tile by tile with the 32-bit tile.
+using SingleTileCost = bool (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost);
+template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
 {
   TCOM_ASSERT(p->iStep == 1);
   Distortion sum = 0;
@@ -280,7 +552,12 @@ template <class W> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost 
     }
     for (; x < p->iCols; x += 8)
     {
-      sum += tile8x8(org + x, cand + x, p->iOrgStride, p->iCandStride, 1);
+      Distortion cost = 0;
+      if (!single(org + x, cand + x, p->iOrgStride, p->iCandStride, &cost))
+      {
+        cost = tile8x8(org + x, cand + x, p->iOrgStride, p->iCandStride, 1);
+      }
+      sum += cost;
     }
   }
   return sum >> (p->iBitDepth - 8);

@@ -5,38 +5,56 @@
 
 // Sample pairs (source[x], source[x + 1]) times (32 - fraction, fraction) in 16-bit lanes: each
 // sum is at most 32 x 2^15 in magnitude, and a weighted mean of two samples packs back unchanged.
+// A fraction of 0 gives (32 x source[x] + 16) >> 5, the copy.
+KEST_SIMD_INLINE __m128i angularWeights(int fraction)
+{
+  return _mm_set1_epi32((fraction << 16) | (32 - fraction));
+}
+
+KEST_SIMD_INLINE __m128i angularMean(__m128i pairs, __m128i weights)
+{
+  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(16)), 5);
+}
+
+#ifdef KEST_SIMD_OPS_256
+// The means of 16 pairs (a[x], b[x]), each 128-bit lane with its own weights.
+KEST_SIMD_INLINE __m256i angularMeans(__m256i a, __m256i b, __m256i weights)
+{
+  const __m256i add = _mm256_set1_epi32(16);
+  const __m256i lo =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), add), 5);
+  const __m256i hi =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), add), 5);
+  return _mm256_packs_epi32(lo, hi);
+}
+#endif
+
 KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, int fraction)
 {
-  const __m128i weights = _mm_set1_epi32((fraction << 16) | (32 - fraction));
-  const __m128i add = _mm_set1_epi32(16);
+  const __m128i weights = angularWeights(fraction);
   int x = 0;
 #ifdef KEST_SIMD_OPS_256
-  const __m256i weights256 = _mm256_set1_epi32((fraction << 16) | (32 - fraction));
-  const __m256i add256 = _mm256_set1_epi32(16);
+  const __m256i weights256 = _mm256_broadcastsi128_si256(weights);
   for (; x + 16 <= width; x += 16)
   {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x + 1));
-    const __m256i lo =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights256), add256), 5);
-    const __m256i hi =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights256), add256), 5);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_packs_epi32(lo, hi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), angularMeans(a, b, weights256));
   }
 #endif
   for (; x + 8 <= width; x += 8)
   {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 1));
-    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), add), 5);
-    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), add), 5);
+    const __m128i lo = angularMean(_mm_unpacklo_epi16(a, b), weights);
+    const __m128i hi = angularMean(_mm_unpackhi_epi16(a, b), weights);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packs_epi32(lo, hi));
   }
   for (; x + 4 <= width; x += 4)
   {
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x));
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x + 1));
-    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), add), 5);
+    const __m128i lo = angularMean(_mm_unpacklo_epi16(a, b), weights);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_packs_epi32(lo, lo));
   }
   for (; x < width; x++)
@@ -45,24 +63,61 @@ KEST_SIMD_INLINE void angularRow(const Sample* source, Sample* row, int width, i
   }
 }
 
+// Rows y and y + 1 of a block 4 samples wide in one register.
+KEST_SIMD_INLINE void angularRowPair4(const Sample* mainRef, Sample* out, int outStride, int y, int angle)
+{
+  const int position = (y + 1) * angle;
+  const Sample* first = mainRef + (position >> 5) + 1;
+  const Sample* second = mainRef + ((position + angle) >> 5) + 1;
+  const __m128i a = Words16x8::loadHalves(first, second);
+  const __m128i b = Words16x8::loadHalves(first + 1, second + 1);
+  const __m128i lo = angularMean(_mm_unpacklo_epi16(a, b), angularWeights(position & 31));
+  const __m128i hi = angularMean(_mm_unpackhi_epi16(a, b), angularWeights((position + angle) & 31));
+  const __m128i rows = _mm_packs_epi32(lo, hi);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * outStride), rows);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (y + 1) * outStride), _mm_unpackhi_epi64(rows, rows));
+}
+
+#ifdef KEST_SIMD_OPS_256
+// Rows y and y + 1 of a block 8 samples wide, one per 128-bit lane.
+KEST_SIMD_INLINE void angularRowPair8(const Sample* mainRef, Sample* out, int outStride, int y, int angle)
+{
+  const int position = (y + 1) * angle;
+  const Sample* first = mainRef + (position >> 5) + 1;
+  const Sample* second = mainRef + ((position + angle) >> 5) + 1;
+  const __m256i a = Words16x16::loadHalves(first, second);
+  const __m256i b = Words16x16::loadHalves(first + 1, second + 1);
+  const __m256i weights = _mm256_inserti128_si256(_mm256_castsi128_si256(angularWeights(position & 31)),
+                                                  angularWeights((position + angle) & 31), 1);
+  const __m256i rows = angularMeans(a, b, weights);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * outStride), _mm256_castsi256_si128(rows));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (y + 1) * outStride), _mm256_extracti128_si256(rows, 1));
+}
+#endif
+
 inline void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
 {
-  for (int y = 0; y < rows; y++)
+  int y = 0;
+  if (columns == 4)
+  {
+    for (; y + 2 <= rows; y += 2)
+    {
+      angularRowPair4(mainRef, out, outStride, y, angle);
+    }
+  }
+#ifdef KEST_SIMD_OPS_256
+  else if (columns == 8)
+  {
+    for (; y + 2 <= rows; y += 2)
+    {
+      angularRowPair8(mainRef, out, outStride, y, angle);
+    }
+  }
+#endif
+  for (; y < rows; y++)
   {
     const int position = (y + 1) * angle;
-    const Sample* source = mainRef + (position >> 5) + 1;
-    Sample* row = out + y * outStride;
-    if ((position & 31) != 0)
-    {
-      angularRow(source, row, columns, position & 31);
-    }
-    else
-    {
-      for (int x = 0; x < columns; x++)
-      {
-        row[x] = source[x];
-      }
-    }
+    angularRow(mainRef + (position >> 5) + 1, out + y * outStride, columns, position & 31);
   }
 }
 

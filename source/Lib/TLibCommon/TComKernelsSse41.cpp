@@ -6,6 +6,7 @@
 #include "TComTrQuant.h"
 #include "TComTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -20,11 +21,15 @@ using DistortionKernels::TileCost;
 
 Distortion hadamardCost(const DtParam* p)
 {
+  if (!p->bWeighted && (p->iRows % 8 != 0 || p->iCols % 8 != 0) && p->iRows % 4 == 0 && p->iCols % 4 == 0)
+  {
+    return hadamardCostOf4x4Tiles(p);
+  }
   if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
   {
     return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
   }
-  return hadamardCostOf8x8Tiles<Words128>(p, hadamard8x8Of128);
+  return hadamardCostOf8x8Tiles<Words128, hadamard8x8Words<Words128>>(p, hadamard8x8Of128);
 }
 
 template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
@@ -46,11 +51,11 @@ void fillSse41Kernels(TComKernelTable& table)
   using namespace Sse41;
   fillSimdLevelEntries(table, {{sseWidth<Ops128, 4>, sseWidth<Ops128, 8>, sseWidth<Ops128, 16>, sseWidth<Ops128, 32>,
                                 sseWidth<Ops128, 64>, sseW16Multiple<Ops128>},
-                               {sadWidth<Ops128, 4>, sadWidth<Ops128, 8>, sadWidth<Ops128, 16>, sadWidth<Ops128, 32>,
-                                sadWidth<Ops128, 64>, sadW16Multiple<Ops128>},
-                               sadWidth<Ops128, 12>,
-                               sadWidth<Ops128, 24>,
-                               sadWidth<Ops128, 48>,
+                               {sadWidth<Words16x8, 4>, sadWidth<Words16x8, 8>, sadWidth<Words16x8, 16>,
+                                sadWidth<Words16x8, 32>, sadWidth<Words16x8, 64>, sadW16Multiple<Words16x8>},
+                               sadWidth<Words16x8, 12>,
+                               sadWidth<Words16x8, 24>,
+                               sadWidth<Words16x8, 48>,
                                hadamardCost,
                                hadamard4x4,
                                hadamard8x8Of128,
@@ -64,6 +69,7 @@ void fillSse41Kernels(TComKernelTable& table)
   table.intra.transpose = transposeTiles;
   table.quant.largestMagnitude = largestMagnitudeOf<Ops128>;
   table.residual.subtract = subtractRows<Ops128>;
+  table.sao.edgeStatistics = edgeStatisticsOf<SaoLanes128, SaoKernels::edgeStatistics>;
   table.residual.addClip = addClipRows<Ops128>;
   InterpolationEntries<Pels128, Pels128>::fill(table.interpolation);
 }

@@ -182,4 +182,20 @@ bool applyOffsets(int bitDepth, int typeIdc, const int32_t* offsets, const Sampl
   default: return false;
   }
 }
+
+void edgeStatistics(const Sample* rec, int recStride, const Sample* org, int orgStride, int width, int height, int dx,
+                    int dy, int64_t* sums, int64_t* counts)
+{
+  const int offset = dy * recStride + dx;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      const Sample* c = rec + y * recStride + x;
+      const int edgeClass = signOf(*c - c[offset]) + signOf(*c - c[-offset]) + 2;
+      sums[edgeClass] += org[y * orgStride + x] - *c;
+      counts[edgeClass]++;
+    }
+  }
+}
 } // namespace SaoKernels

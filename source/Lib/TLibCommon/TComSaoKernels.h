@@ -35,4 +35,11 @@ struct SignLines
 // Returns false for a type that is none of the five.
 bool applyOffsets(int bitDepth, int typeIdc, const int32_t* offsets, const Sample* src, int srcStride, Sample* dst,
                   int dstStride, int width, int height, const SaoNeighbourAvailability& avail, SignLines lines);
+
+constexpr int EDGE_CLASS_COUNT = 5;
+// Adds, for each of the width x height samples c of rec, org - c to sums[k] and 1 to counts[k],
+// with class k = sign(c - a) + sign(c - b) + 2 of its neighbours a at (dx, dy) and b at
+// (-dx, -dy), which must be readable.
+void edgeStatistics(const Sample* rec, int recStride, const Sample* org, int orgStride, int width, int height, int dx,
+                    int dy, int64_t* sums, int64_t* counts);
 } // namespace SaoKernels

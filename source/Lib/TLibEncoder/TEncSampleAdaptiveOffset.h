@@ -120,7 +120,6 @@ private:
   void xLoad(SaoCoderSlot slot);
   void xStore(SaoCoderSlot slot);
   uint32_t xCountedBits();
-  void xEnsureSignLines(int width);
 
   std::unique_ptr<TEncSbac> m_rdCoderStates[SAO_CODER_SLOT_COUNT];
   TEncSbac* m_rdGoOnCoder = nullptr;
@@ -131,7 +130,4 @@ private:
   double m_disabledRate[MAX_NUM_COMPONENT][SAO_MAX_GOP_DEPTH] = {};
   int m_skipLinesRight[MAX_NUM_COMPONENT][SAO_TYPE_COUNT] = {};
   int m_skipLinesBottom[MAX_NUM_COMPONENT][SAO_TYPE_COUNT] = {};
-  int m_statSignLineWidth = 0; // CTU width the statistics sign lines were made for
-  std::vector<int8_t> m_statSignLine1;
-  std::vector<int8_t> m_statSignLine2;
 };

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 namespace
 {
@@ -45,89 +44,6 @@ private:
   int m_orgStride;
   SAOTypeStatistics& m_stats;
 };
-
-// Rows [y0, y1), columns [x0, x1); the left sign is carried along the row.
-void edge0Statistics(const StatisticsBlock& b, int x0, int x1, int y0, int y1)
-{
-  for (int y = y0; y < y1; y++)
-  {
-    int signLeft = signOf(b.r(x0, y) - b.r(x0 - 1, y));
-    for (int x = x0; x < x1; x++)
-    {
-      const int signRight = signOf(b.r(x, y) - b.r(x + 1, y));
-      b.add(x, y, signLeft + signRight);
-      signLeft = -signRight;
-    }
-  }
-}
-
-// line[x] holds sign(c(x, y) - c(x, y - 1)) of the current row.
-void edge90Statistics(const StatisticsBlock& b, int x0, int x1, int y0, int y1, int8_t* line)
-{
-  for (int x = x0; x < x1; x++)
-  {
-    line[x] = int8_t(signOf(b.r(x, y0) - b.r(x, y0 - 1)));
-  }
-  for (int y = y0; y < y1; y++)
-  {
-    for (int x = x0; x < x1; x++)
-    {
-      const int signDown = signOf(b.r(x, y) - b.r(x, y + 1));
-      b.add(x, y, line[x] + signDown);
-      line[x] = int8_t(-signDown);
-    }
-  }
-}
-
-// Above-left and below-right. Row 0 over [first0, first1), rows 1..y1-1 over [x0, x1);
-// up[x] = sign(c(x, y) - c(x - 1, y - 1)), the next row's signs built in down, one column on.
-void edge135Statistics(const StatisticsBlock& b, int x0, int x1, int first0, int first1, int y1, int8_t* up,
-                       int8_t* down)
-{
-  for (int x = std::min(x0, first0 + 1); x <= std::max(x1, first1); x++)
-  {
-    up[x] = int8_t(signOf(b.r(x, 1) - b.r(x - 1, 0)));
-  }
-  for (int x = first0; x < first1; x++)
-  {
-    b.add(x, 0, signOf(b.r(x, 0) - b.r(x - 1, -1)) - up[x + 1]);
-  }
-  for (int y = 1; y < y1; y++)
-  {
-    for (int x = x0; x < x1; x++)
-    {
-      const int signDown = signOf(b.r(x, y) - b.r(x + 1, y + 1));
-      b.add(x, y, up[x] + signDown);
-      down[x + 1] = int8_t(-signDown);
-    }
-    down[x0] = int8_t(signOf(b.r(x0, y + 1) - b.r(x0 - 1, y)));
-    std::swap(up, down);
-  }
-}
-
-// Above-right and below-left. up (valid from index -1) holds sign(c(x, y) - c(x + 1, y - 1)),
-// updated in place one column to the left.
-void edge45Statistics(const StatisticsBlock& b, int x0, int x1, int first0, int first1, int y1, int8_t* up)
-{
-  for (int x = std::min(x0, first0) - 1; x < std::max(x1, first1 - 1); x++)
-  {
-    up[x] = int8_t(signOf(b.r(x, 1) - b.r(x + 1, 0)));
-  }
-  for (int x = first0; x < first1; x++)
-  {
-    b.add(x, 0, signOf(b.r(x, 0) - b.r(x + 1, -1)) - up[x - 1]);
-  }
-  for (int y = 1; y < y1; y++)
-  {
-    for (int x = x0; x < x1; x++)
-    {
-      const int signDown = signOf(b.r(x, y) - b.r(x - 1, y + 1));
-      b.add(x, y, up[x] + signDown);
-      up[x - 1] = int8_t(-signDown);
-    }
-    up[x1 - 1] = int8_t(signOf(b.r(x1 - 1, y + 1) - b.r(x1, y)));
-  }
-}
 
 void bandStatistics(const StatisticsBlock& b, int x0, int x1, int y0, int y1, int bandShift)
 {
@@ -245,22 +161,11 @@ void TEncSampleAdaptiveOffset::xAddPreDeblockStatistics(std::vector<SaoCtuStatis
   }
 }
 
-void TEncSampleAdaptiveOffset::xEnsureSignLines(int width)
-{
-  if (m_statSignLineWidth != width)
-  {
-    m_statSignLine1.assign(size_t(width) + 1, 0);
-    m_statSignLine2.assign(size_t(width) + 1, 0);
-    m_statSignLineWidth = width;
-  }
-}
-
 void TEncSampleAdaptiveOffset::xBlockStatistics(ColourComponent compId, int bitDepth,
                                                 std::array<SAOTypeStatistics, SAO_TYPE_COUNT>& stats, const Sample* rec,
                                                 int recStride, const Sample* org, int orgStride, int width, int height,
                                                 const SaoNeighbourAvailability& avail, bool preDeblock)
 {
-  xEnsureSignLines(std::max(m_ctuWidth, width));
   const int bandShift = bitDepth - 5;
   for (int typeIdc = 0; typeIdc < SAO_TYPE_COUNT; typeIdc++)
   {
@@ -284,17 +189,28 @@ void TEncSampleAdaptiveOffset::xBlockStatistics(ColourComponent compId, int bitD
     const int x0 = horizontalNeighbours && !avail.left ? 1 : 0;
     const int x1 = avail.right ? width - skipRight : (horizontalNeighbours ? width - 1 : width);
     const int yEnd = avail.below ? height - skipBottom : height - 1;
+    // The edge classes of the samples of columns [xa, xb), rows [ya, yb).
+    const auto edgeStatistics = [&](int xa, int xb, int ya, int yb)
+    {
+      if (xb > xa && yb > ya)
+      {
+        m_pcKernels->sao.edgeStatistics(rec + ya * recStride + xa, recStride, org + ya * orgStride + xa, orgStride,
+                                        xb - xa, yb - ya, kNeighbourDx[typeIdc][0], kNeighbourDy[typeIdc][0],
+                                        typeStats.sums, typeStats.counts);
+      }
+    };
     switch (typeIdc)
     {
-    case SAO_EDGE_0: edge0Statistics(block, x0, x1, 0, avail.below ? height - skipBottom : height); break;
-    case SAO_EDGE_90: edge90Statistics(block, x0, x1, avail.above ? 0 : 1, yEnd, m_statSignLine1.data()); break;
+    case SAO_EDGE_0: edgeStatistics(x0, x1, 0, avail.below ? height - skipBottom : height); break;
+    case SAO_EDGE_90: edgeStatistics(x0, x1, avail.above ? 0 : 1, yEnd); break;
     case SAO_EDGE_135:
-      edge135Statistics(block, x0, x1, avail.aboveLeft ? 0 : 1, avail.above ? x1 : 1, yEnd, m_statSignLine1.data(),
-                        m_statSignLine2.data());
+      // Row 0 reaches into the above-left and above CTUs where they are available.
+      edgeStatistics(avail.aboveLeft ? 0 : 1, avail.above ? x1 : 1, 0, 1);
+      edgeStatistics(x0, x1, 1, yEnd);
       break;
     case SAO_EDGE_45:
-      edge45Statistics(block, x0, x1, avail.above ? x0 : x1, !avail.right && avail.aboveRight ? width : x1, yEnd,
-                       m_statSignLine1.data() + 1);
+      edgeStatistics(avail.above ? x0 : x1, !avail.right && avail.aboveRight ? width : x1, 0, 1);
+      edgeStatistics(x0, x1, 1, yEnd);
       break;
     case SAO_BAND: bandStatistics(block, 0, x1, 0, avail.below ? height - skipBottom : height, bandShift); break;
     default: std::printf("Not a supported SAO types\n"); TCOM_ASSERT(false);

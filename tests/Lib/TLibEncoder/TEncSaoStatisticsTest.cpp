@@ -5,6 +5,7 @@
 
 #include "support/PictureFixture.h"
 
+#include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComPicSym.h"
 #include "TLibCommon/TComPicYuv.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,9 +114,19 @@ TEST(TEncSaoStatisticsTest, BlockStatisticsMatchDirectClassificationForEveryAvai
 {
   PictureFixture fixture; // process tables for the temporary picture
   std::mt19937 rng(5);
-  for (const bool preDeblockOption : {false, true})
+  // Every CPU level this machine has, with the preDeblock option off and on.
+  std::vector<std::pair<CpuLevel, bool>> runs;
+  for (int level = 0; level <= int(detectCpuLevel()); level++)
   {
+    runs.push_back({CpuLevel(level), false});
+    runs.push_back({CpuLevel(level), true});
+  }
+  for (const auto& [level, preDeblockOption] : runs)
+  {
+    TComKernelTable kernels;
+    fillKernelTable(kernels, level);
     SaoProbe sao;
+    sao.setKernelTable(kernels);
     sao.setupPictureGeometry(64, 64, CHROMA_420, 64, 64, 4, 0, 0);
     sao.createEncoderData(preDeblockOption);
     for (const int bitDepth : {8, 10})
@@ -162,8 +174,8 @@ TEST(TEncSaoStatisticsTest, BlockStatisticsMatchDirectClassificationForEveryAvai
                              height, avail, true);
         for (int t = 0; t < SAO_TYPE_COUNT; t++)
         {
-          const std::string where = "option " + std::to_string(preDeblockOption) + " depth " +
-                                    std::to_string(bitDepth) + " mask " + std::to_string(mask) + " type " +
+          const std::string where = std::string(cpuLevelName(level)) + " option " + std::to_string(preDeblockOption) +
+                                    " depth " + std::to_string(bitDepth) + " mask " + std::to_string(mask) + " type " +
                                     std::to_string(t);
           expectEqualStatistics(got[size_t(t)], post[size_t(t)], where + " post");
           expectEqualStatistics(gotPre[size_t(t)], pre[size_t(t)], where + " pre");
