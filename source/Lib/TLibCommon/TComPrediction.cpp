@@ -87,6 +87,7 @@ void TComPrediction::releaseBuffers()
     }
   }
   m_iYuvExtSize = 0;
+  forgetReferences();
   for (TComYuv& pred : m_predYuv)
   {
     pred.destroy();
@@ -170,6 +171,24 @@ void TComPrediction::gatherIntraReferenceSamples(const TComTU& tu, ColourCompone
     const bool strong = isLumaComponent(compID) && sps.getUseStrongIntraSmoothing() && width >= 32 &&
                         xUseStrongSmoothing(unfiltered, rect.width, rect.height, bitDepth);
     xFilterReferenceSamples(unfiltered, m_intraRefBuf[compID][INTRA_REF_FILTERED], rect.width, rect.height, strong);
+  }
+  m_gathered[compID] = {cu, partIdxLT, rect.width, rect.height, filter};
+}
+
+bool TComPrediction::holdsReferences(const TComTU& tu, ColourComponent compID, bool filter) const
+{
+  const GatheredBlock& held = m_gathered[compID];
+  const TComRect& rect = tu.getComponentRect(compID);
+  return held.cu != nullptr && held.cu == tu.getCu() &&
+         held.partIdx == tu.getCu()->getZorderIdxInCtu() + tu.getTuAbsPartIdx(compID) && held.width == rect.width &&
+         held.height == rect.height && (held.filtered || !filter);
+}
+
+void TComPrediction::forgetReferences()
+{
+  for (GatheredBlock& held : m_gathered)
+  {
+    held = GatheredBlock();
   }
 }
 

@@ -65,6 +65,10 @@ public:
   // Reference samples of the TU's component block from the reconstruction (H.265 8.4.4.2.2),
   // and with filter also their smoothed copy (H.265 8.4.4.2.3).
   void gatherIntraReferenceSamples(const TComTU& tu, ColourComponent compID, bool filter);
+  // The buffers of the component hold the last gather's references for the TU's block (with
+  // filter, also the smoothed copy). The caller knows whether the picture around it changed.
+  bool holdsReferences(const TComTU& tu, ColourComponent compID, bool filter) const;
+  void forgetReferences();
   // The prediction of the TU's component block from the last gathered references. src (may be
   // null) is read only for lossless DPCM, which predicts each sample from its source neighbour.
   void predictIntra(ColourComponent compID, uint32_t mode, const Sample* src, uint32_t srcStride, Sample* pred,
@@ -119,5 +123,17 @@ protected:
   TComYuv m_fracBlockTemps[4];
 
 private:
+  // The block of the last gather per component.
+  struct GatheredBlock
+  {
+    const TComDataCU* cu = nullptr;
+    uint32_t partIdx = 0; // z-order index in the CTU
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool filtered = false;
+  };
+
   static bool xLosslessRdpcm(const TComTU& tu);
+
+  GatheredBlock m_gathered[MAX_NUM_COMPONENT];
 };

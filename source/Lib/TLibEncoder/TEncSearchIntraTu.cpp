@@ -38,6 +38,20 @@ void TEncSearch::xCopyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& ds
   }
 }
 
+void TEncSearch::xSetReferenceScope(uint32_t puPartIdx)
+{
+  m_referenceScopePart = puPartIdx;
+  forgetReferences();
+}
+
+void TEncSearch::xGatherTuReferences(const TComTU& rTu, ColourComponent compID, bool filter)
+{
+  if (rTu.getTuAbsPartIdx(compID) != m_referenceScopePart || !holdsReferences(rTu, compID, filter))
+  {
+    gatherIntraReferenceSamples(rTu, compID, filter);
+  }
+}
+
 void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                                    LumaResidualStore& resiLuma, bool checkCrossCPrediction, uint32_t& ruiDist,
                                    ColourComponent compID, TComTU& rTu, int reuseMode)
@@ -98,7 +112,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   {
     const bool useFiltered = TComPrediction::useFilteredReference(
         compID, uiChFinalMode, uiWidth, uiHeight, chFmt, sps.getSpsRangeExtension().getIntraSmoothingDisabledFlag());
-    gatherIntraReferenceSamples(rTu, compID, useFiltered);
+    xGatherTuReferences(rTu, compID, useFiltered);
     // The coded residual is the true prediction's: the DPCM itself is the transform driver's.
     predictIntra(compID, uiChFinalMode, nullptr, 0, piPred, uiStride, rTu, useFiltered, false);
     if (reuseMode == 1)
