@@ -7,11 +7,21 @@
 
 namespace
 {
-void copyRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
+template <uint32_t WIDTH>
+void copyFixedRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t height)
 {
   for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
   {
-    std::memcpy(dst, src, sizeof(Sample) * width);
+    std::memcpy(dst, src, sizeof(Sample) * WIDTH);
+  }
+}
+
+template <uint32_t WIDTH>
+void clearFixedRows(Sample* dst, int dstStride, uint32_t height)
+{
+  for (uint32_t y = 0; y < height; y++, dst += dstStride)
+  {
+    std::memset(dst, 0, sizeof(Sample) * WIDTH);
   }
 }
 
@@ -20,6 +30,54 @@ int maxSampleValue(const int bitDepths[NUM_CHANNEL_TYPES], ColourComponent id)
   return (1 << bitDepths[toChannelKind(id)]) - 1;
 }
 } // namespace
+
+void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
+{
+  switch (width)
+  {
+  case 4:
+    copyFixedRows<4>(src, srcStride, dst, dstStride, height);
+    break;
+  case 8:
+    copyFixedRows<8>(src, srcStride, dst, dstStride, height);
+    break;
+  case 16:
+    copyFixedRows<16>(src, srcStride, dst, dstStride, height);
+    break;
+  case 32:
+    copyFixedRows<32>(src, srcStride, dst, dstStride, height);
+    break;
+  default:
+    for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+    {
+      std::memcpy(dst, src, sizeof(Sample) * width);
+    }
+  }
+}
+
+void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height)
+{
+  switch (width)
+  {
+  case 4:
+    clearFixedRows<4>(dst, dstStride, height);
+    break;
+  case 8:
+    clearFixedRows<8>(dst, dstStride, height);
+    break;
+  case 16:
+    clearFixedRows<16>(dst, dstStride, height);
+    break;
+  case 32:
+    clearFixedRows<32>(dst, dstStride, height);
+    break;
+  default:
+    for (uint32_t y = 0; y < height; y++, dst += dstStride)
+    {
+      std::memset(dst, 0, sizeof(Sample) * width);
+    }
+  }
+}
 
 void TComYuv::create(uint32_t width, uint32_t height, ChromaFormatIdc chromaFormat)
 {
@@ -91,7 +149,7 @@ void TComYuv::storeToPicture(ColourComponent compId, TComPicYuv* pcPicYuvDst, in
 {
   const uint32_t width = getWidth(compId) >> partDepth;
   const uint32_t height = getHeight(compId) >> partDepth;
-  copyRows(getSubBlockAddr(compId, partIdx, width), getStride(compId),
+  copySampleRows(getSubBlockAddr(compId, partIdx, width), getStride(compId),
            pcPicYuvDst->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvDst->getStride(compId), width, height);
 }
 
@@ -105,7 +163,7 @@ void TComYuv::loadFromPicture(const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int 
 
 void TComYuv::loadFromPicture(ColourComponent compId, const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int absZorderIdx)
 {
-  copyRows(pcPicYuvSrc->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvSrc->getStride(compId),
+  copySampleRows(pcPicYuvSrc->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvSrc->getStride(compId),
            m_planes[compId], getStride(compId), getWidth(compId), getHeight(compId));
 }
 
@@ -119,7 +177,7 @@ void TComYuv::copyIntoPart(TComYuv* pcYuvDst, uint32_t absPartIdx) const
 
 void TComYuv::copyIntoPart(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
 {
-  copyRows(m_planes[compId], getStride(compId), pcYuvDst->getPartSampleAddr(compId, absPartIdx),
+  copySampleRows(m_planes[compId], getStride(compId), pcYuvDst->getPartSampleAddr(compId, absPartIdx),
            pcYuvDst->getStride(compId), getWidth(compId), getHeight(compId));
 }
 
@@ -133,7 +191,7 @@ void TComYuv::copyPartTo(TComYuv* pcYuvDst, uint32_t absPartIdx) const
 
 void TComYuv::copyPartTo(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
 {
-  copyRows(getPartSampleAddr(compId, absPartIdx), getStride(compId), pcYuvDst->getPlane(compId),
+  copySampleRows(getPartSampleAddr(compId, absPartIdx), getStride(compId), pcYuvDst->getPlane(compId),
            pcYuvDst->getStride(compId), pcYuvDst->getWidth(compId), pcYuvDst->getHeight(compId));
 }
 
@@ -157,7 +215,7 @@ void TComYuv::copyPartRegionComponent(ColourComponent compId, TComYuv* pcYuvDst,
   {
     return;
   }
-  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), width, height);
+  copySampleRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), width, height);
 }
 
 void TComYuv::copyComponentRect(ColourComponent compId, TComYuv* pcYuvDst, const TComRect& rect) const
@@ -168,7 +226,7 @@ void TComYuv::copyComponentRect(ColourComponent compId, TComYuv* pcYuvDst, const
   {
     return;
   }
-  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), rect.width, rect.height);
+  copySampleRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), rect.width, rect.height);
 }
 
 void TComYuv::computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred, uint32_t size)

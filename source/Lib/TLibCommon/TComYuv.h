@@ -11,6 +11,12 @@
 
 #include <cstdint>
 
+// width x height samples between two strided blocks, and the same block set to zero. The
+// widths of coding blocks run without a library call per row, which costs more than a short
+// row.
+void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height);
+void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height);
+
 class TComYuv
 {
 public:

@@ -103,10 +103,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   Sample* shared = m_sharedPredTransformSkip[compID].data();
   if (reuseMode == 2)
   {
-    for (uint32_t y = 0; y < uiHeight; y++)
-    {
-      std::copy_n(shared + y * uiWidth, uiWidth, piPred + y * uiStride);
-    }
+    copySampleRows(shared, int(uiWidth), piPred, int(uiStride), uiWidth, uiHeight);
   }
   else
   {
@@ -117,10 +114,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
     predictIntra(compID, uiChFinalMode, nullptr, 0, piPred, uiStride, rTu, useFiltered, false);
     if (reuseMode == 1)
     {
-      for (uint32_t y = 0; y < uiHeight; y++)
-      {
-        std::copy_n(piPred + y * uiStride, uiWidth, shared + y * uiWidth);
-      }
+      copySampleRows(piPred, int(uiStride), shared, int(uiWidth), uiWidth, uiHeight);
     }
   }
 
@@ -177,10 +171,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   }
   else
   {
-    for (uint32_t y = 0; y < uiHeight; y++)
-    {
-      std::fill_n(piResi + y * uiStride, uiWidth, Sample(0));
-    }
+    clearSampleRows(piResi, int(uiStride), uiWidth, uiHeight);
     std::fill_n(pcCoeff, uiWidth * uiHeight, Coefficient(0));
   }
 
@@ -200,11 +191,8 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
 
   m_pcKernels->residual.addClip(piPred, int(uiStride), piResi, int(uiStride), piPred, int(uiStride), int(uiWidth),
                                 int(uiHeight), (1 << bitDepth) - 1);
-  for (uint32_t y = 0; y < uiHeight; y++)
-  {
-    std::copy_n(piPred + y * uiStride, uiWidth, piRecQt + y * uiRecQtStride);
-    std::copy_n(piPred + y * uiStride, uiWidth, piRecIPred + y * uiRecIPredStride);
-  }
+  copySampleRows(piPred, int(uiStride), piRecQt, int(uiRecQtStride), uiWidth, uiHeight);
+  copySampleRows(piPred, int(uiStride), piRecIPred, int(uiRecIPredStride), uiWidth, uiHeight);
 
   ruiDist +=
       m_rdCost->measureBlockDistortion(bitDepth, piPred, static_cast<int>(uiStride), piOrg, static_cast<int>(uiStride),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -381,5 +382,47 @@ TEST_F(TComYuvTest, RemoveHighFrequencyDoublesOwnMinusOtherWithOptionalClip)
   EXPECT_EQ(*own.getSampleAddr(COMPONENT_Y, 8, 7), 10);
   own.destroy();
   other.destroy();
+}
+TEST(TComYuvRowsTest, RowCopiesAndClearsTouchOnlyTheBlockAtEveryWidth)
+{
+  // The coding-block widths and others around them, each with strides wider than the row.
+  struct Case
+  {
+    uint32_t width;
+    uint32_t height;
+    int srcStride;
+    int dstStride;
+  };
+  const Case cases[] = {{4, 4, 4, 72}, {4, 8, 9, 5},  {8, 8, 8, 8},    {8, 3, 72, 13}, {16, 16, 16, 80},
+                        {16, 2, 33, 17}, {32, 32, 64, 32}, {32, 1, 40, 41}, {64, 64, 64, 72}, {1, 5, 3, 2},
+                        {2, 4, 2, 7},   {6, 3, 7, 9},  {12, 2, 12, 12}, {48, 3, 50, 49}, {4, 0, 4, 4}};
+  const Sample guard = -77;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " strides " << c.srcStride << ", " << c.dstStride);
+    const size_t rows = c.height + 1;
+    std::vector<Sample> src(rows * size_t(c.srcStride) + c.width);
+    for (size_t i = 0; i < src.size(); i++)
+    {
+      src[i] = static_cast<Sample>(i * 7 + 1);
+    }
+    std::vector<Sample> dst(rows * size_t(c.dstStride) + c.width, guard);
+    auto inBlock = [&](size_t i)
+    { return i / size_t(c.dstStride) < c.height && i % size_t(c.dstStride) < c.width; };
+
+    copySampleRows(src.data(), c.srcStride, dst.data(), c.dstStride, c.width, c.height);
+    for (size_t i = 0; i < dst.size(); i++)
+    {
+      const size_t x = i % size_t(c.dstStride);
+      const size_t y = i / size_t(c.dstStride);
+      ASSERT_EQ(dst[i], inBlock(i) ? src[y * size_t(c.srcStride) + x] : guard) << "sample " << i;
+    }
+
+    clearSampleRows(dst.data(), c.dstStride, c.width, c.height);
+    for (size_t i = 0; i < dst.size(); i++)
+    {
+      ASSERT_EQ(dst[i], inBlock(i) ? Sample(0) : guard) << "sample " << i;
+    }
+  }
 }
 } // namespace
