@@ -426,10 +426,17 @@ void TEncSearch::xIntraChromaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComY
     }
   }
 
+  // Only a block with more than one trial (transform skip or cross-component prediction) goes
+  // back to the state before it.
+  const bool severalTrials =
+      checkTransformSkip || pps.getPpsRangeExtension().getCrossComponentPredictionEnabledFlag();
   for (uint32_t c = COMPONENT_Cb; c < numValid; c++)
   {
     const ColourComponent compID = ColourComponent(c);
-    xStoreCoder(uiFullDepth, CODER_STATE_TU_START);
+    if (severalTrials)
+    {
+      xStoreCoder(uiFullDepth, CODER_STATE_TU_START);
+    }
     const TComRect& rect = rTu.getComponentRect(compID);
     const bool splitIntoSubTUs = rect.width != rect.height;
     TComTUIterator subTu(rTu, false, splitIntoSubTUs ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
