@@ -4,14 +4,18 @@
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComInterpolationFilter.h"
 #include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComMotionInfo.h"
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComWeightPrediction.h"
 #include "TLibCommon/TComYuv.h"
 #include "TLibCommon/TypeDef.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 class TComDataCU;
 class TComPicYuv;
@@ -137,3 +141,27 @@ private:
 
   GatheredBlock m_gathered[MAX_NUM_COMPONENT];
 };
+
+// Inline: the mode search asks once per mode and block.
+inline bool TComPrediction::useFilteredReference(ColourComponent compID, uint32_t mode, uint32_t uiTuChWidth,
+                                                 uint32_t uiTuChHeight, ChromaFormatIdc chromaFormat,
+                                                 bool smoothingDisabled)
+{
+  if (!referenceSmoothingAllowed(compID, chromaFormat, smoothingDisabled))
+  {
+    return false;
+  }
+  // clang-format off
+  TCOM_ASSERT(uiTuChWidth>=4 && uiTuChHeight>=4 && uiTuChWidth<128 && uiTuChHeight<128);
+  // clang-format on
+  if (mode == INTRA_DC_IDX)
+  {
+    return false;
+  }
+  const int sizeIndex = g_aucConvertToBit[uiTuChWidth];
+  TCOM_ASSERT(sizeIndex < MAX_INTRA_FILTER_DEPTHS);
+  const int m = static_cast<int>(mode);
+  const int distance =
+      std::min(std::abs(m - static_cast<int>(INTRA_VER_IDX)), std::abs(m - static_cast<int>(INTRA_HOR_IDX)));
+  return distance > g_aucIntraSmoothThreshold[toChannelKind(compID)][sizeIndex];
+}

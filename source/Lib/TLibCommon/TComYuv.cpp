@@ -113,16 +113,6 @@ void TComYuv::clear()
   }
 }
 
-uint32_t TComYuv::xPartOffset(ColourComponent id, uint32_t absPartIdx) const
-{
-  TCOM_ASSERT(absPartIdx < MAX_PARTS_PER_CTU);
-  const uint32_t raster = g_auiZOrderToRaster[absPartIdx];
-  const uint32_t blkX = g_auiRasterToLumaPosX[raster] >> getComponentScaleX(id);
-  const uint32_t blkY = g_auiRasterToLumaPosY[raster] >> getComponentScaleY(id);
-  TCOM_ASSERT((blkX<getWidth(id) && blkY<getHeight(id)));
-  return blkX + blkY * getStride(id);
-}
-
 uint32_t TComYuv::xSubBlockOffset(ColourComponent id, uint32_t subBlockIdx, uint32_t subBlockWidth) const
 {
   const uint32_t start = subBlockIdx * subBlockWidth;

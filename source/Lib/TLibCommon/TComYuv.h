@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
@@ -112,7 +113,18 @@ public:
   uint32_t getNumberValidComponents() const { return validComponentCount(m_chromaFormat); }
 
 private:
-  uint32_t xPartOffset(ColourComponent id, uint32_t absPartIdx) const;
+  // Inline: the search asks for several partition addresses per TU.
+  uint32_t xPartOffset(ColourComponent id, uint32_t absPartIdx) const
+  {
+    TCOM_ASSERT(absPartIdx < MAX_PARTS_PER_CTU);
+    const uint32_t raster = g_auiZOrderToRaster[absPartIdx];
+    const uint32_t blkX = g_auiRasterToLumaPosX[raster] >> getComponentScaleX(id);
+    const uint32_t blkY = g_auiRasterToLumaPosY[raster] >> getComponentScaleY(id);
+    // clang-format off
+    TCOM_ASSERT((blkX<getWidth(id) && blkY<getHeight(id)));
+    // clang-format on
+    return blkX + blkY * getStride(id);
+  }
   uint32_t xSubBlockOffset(ColourComponent id, uint32_t subBlockIdx, uint32_t subBlockWidth) const;
 
   Sample* m_planes[MAX_NUM_COMPONENT] = {};

@@ -97,7 +97,7 @@ TEST_F(TComYuvDeathTest, PartitionOutsideTheBlockEndsTheProcess)
   // Partition 4 starts at luma (8, 0), outside an 8x8 block.
   EXPECT_EXIT(yuv.getPartSampleAddr(COMPONENT_Y, 4), testing::ExitedWithCode(1),
               "^Assertion failed: \\(blkX<getWidth\\(id\\) && blkY<getHeight\\(id\\)\\), file "
-              "source/Lib/TLibCommon/TComYuv.cpp, line [0-9]+\n$");
+              "source/Lib/TLibCommon/TComYuv.h, line [0-9]+\n$");
   yuv.destroy();
 }
 
