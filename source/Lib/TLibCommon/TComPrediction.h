@@ -53,6 +53,7 @@ public:
   // Prediction sample loops run on the kernels of table (the plain table until one is set); the table
   // must outlive this object.
   void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
+  const TComKernelTable& kernelTable() const { return *m_pcKernels; }
 
   // Idempotent for one format; another format reallocates.
   void allocateBuffers(ChromaFormatIdc chromaFormat);

@@ -224,21 +224,9 @@ void TComYuv::computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred,
   for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
-    const uint32_t width = size >> getComponentScaleX(id);
-    const uint32_t height = size >> getComponentScaleY(id);
-    const Sample* src = pcYuvSrc->getPlane(id);
-    const Sample* pred = pcYuvPred->getPlane(id);
-    Sample* resi = m_planes[id];
-    for (uint32_t y = 0; y < height; y++)
-    {
-      for (uint32_t x = 0; x < width; x++)
-      {
-        resi[x] = static_cast<Sample>(src[x] - pred[x]);
-      }
-      src += pcYuvSrc->getStride(id);
-      pred += pcYuvPred->getStride(id);
-      resi += getStride(id);
-    }
+    m_residualKernels->subtract(pcYuvSrc->getPlane(id), int(pcYuvSrc->getStride(id)), pcYuvPred->getPlane(id),
+                                int(pcYuvPred->getStride(id)), m_planes[id], int(getStride(id)),
+                                int(size >> getComponentScaleX(id)), int(size >> getComponentScaleY(id)));
   }
 }
 
@@ -248,22 +236,10 @@ void TComYuv::addResidualClipped(const TComYuv* pcYuvPred, const TComYuv* pcYuvR
   for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
-    const uint32_t width = size >> getComponentScaleX(id);
-    const uint32_t height = size >> getComponentScaleY(id);
-    const int maxValue = maxSampleValue(clipBitDepths, id);
-    const Sample* pred = pcYuvPred->getPlane(id);
-    const Sample* resi = pcYuvResi->getPlane(id);
-    Sample* reco = m_planes[id];
-    for (uint32_t y = 0; y < height; y++)
-    {
-      for (uint32_t x = 0; x < width; x++)
-      {
-        reco[x] = static_cast<Sample>(Clip3(0, maxValue, pred[x] + resi[x]));
-      }
-      pred += pcYuvPred->getStride(id);
-      resi += pcYuvResi->getStride(id);
-      reco += getStride(id);
-    }
+    m_residualKernels->addClip(pcYuvPred->getPlane(id), int(pcYuvPred->getStride(id)), pcYuvResi->getPlane(id),
+                               int(pcYuvResi->getStride(id)), m_planes[id], int(getStride(id)),
+                               int(size >> getComponentScaleX(id)), int(size >> getComponentScaleY(id)),
+                               maxSampleValue(clipBitDepths, id));
   }
 }
 

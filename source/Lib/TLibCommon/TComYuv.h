@@ -64,6 +64,9 @@ public:
     copyComponentRect(compId, pcYuvDst, rect);
   }
 
+  // Kernels of computeResidual and addResidualClipped (the plain ones until set); the table must
+  // outlive this object.
+  void setResidualKernels(const ResidualKernelTable& kernels) { m_residualKernels = &kernels; }
   // this = source - prediction over a size x size luma block (scaled per component), unclipped.
   void computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred, uint32_t size);
   // this = clip(prediction + residual) to each channel kind's bit depth.
@@ -131,4 +134,5 @@ private:
   uint32_t m_width = 0;  // luma samples
   uint32_t m_height = 0; // luma samples
   ChromaFormatIdc m_chromaFormat = CHROMA_400;
+  const ResidualKernelTable* m_residualKernels = &plainKernelTable().residual;
 };

@@ -294,6 +294,60 @@ TEST_F(TComYuvTest, ResidualAndClippedReconstructionUseEachBuffersStride)
   }
 }
 
+TEST_F(TComYuvTest, ResidualKernelsOfEveryCpuLevelMatchThePlainLoops)
+{
+  // 4:2:2 at a 16x16 CU: chroma blocks of 8x16, narrower than the buffers' strides.
+  TComYuv source;
+  TComYuv prediction;
+  TComYuv plainResidual;
+  TComYuv plainReconstruction;
+  for (TComYuv* yuv : {&source, &prediction, &plainResidual, &plainReconstruction})
+  {
+    create(*yuv, 32, 32, CHROMA_422);
+  }
+  fillPattern(source, 7);
+  fillPattern(prediction, 2);
+  *prediction.getSampleAddr(COMPONENT_Y, 1, 1) = 1020; // clips at 8 bits
+  const int bitDepths[NUM_CHANNEL_TYPES] = {8, 10};
+  plainResidual.computeResidual(&source, &prediction, 16);
+  plainReconstruction.addResidualClipped(&prediction, &source, 16, bitDepths);
+
+  for (int level = 0; level <= int(detectCpuLevel()); level++)
+  {
+    SCOPED_TRACE(cpuLevelName(CpuLevel(level)));
+    TComKernelTable table;
+    fillKernelTable(table, CpuLevel(level));
+    TComYuv residual;
+    TComYuv reconstruction;
+    create(residual, 32, 32, CHROMA_422);
+    create(reconstruction, 32, 32, CHROMA_422);
+    residual.setResidualKernels(table.residual);
+    reconstruction.setResidualKernels(table.residual);
+    residual.computeResidual(&source, &prediction, 16);
+    reconstruction.addResidualClipped(&prediction, &source, 16, bitDepths);
+    for (ColourComponent id : kComponents)
+    {
+      for (uint32_t y = 0; y < residual.getHeight(id); y++)
+      {
+        for (uint32_t x = 0; x < residual.getWidth(id); x++)
+        {
+          ASSERT_EQ(*residual.getSampleAddr(id, x, y), *plainResidual.getSampleAddr(id, x, y)) << id << " " << x;
+          ASSERT_EQ(*reconstruction.getSampleAddr(id, x, y), *plainReconstruction.getSampleAddr(id, x, y))
+              << id << " " << x;
+        }
+      }
+    }
+    residual.destroy();
+    reconstruction.destroy();
+  }
+  EXPECT_EQ(*plainReconstruction.getSampleAddr(COMPONENT_Y, 1, 1), 255);
+  EXPECT_EQ(*plainResidual.getSampleAddr(COMPONENT_Cb, 8, 0), -5) << "beyond the block";
+  for (TComYuv* yuv : {&source, &prediction, &plainResidual, &plainReconstruction})
+  {
+    yuv->destroy();
+  }
+}
+
 TEST_F(TComYuvTest, BiPredictionAverageRoundsAndClipsPerChannel)
 {
   TComYuv first;
