@@ -252,7 +252,7 @@ TEST_F(TComDataCUBoundTest, CodedBlockFlagRangesAndBits)
 
 TEST_F(TComDataCUBoundTest, PartRangeSettersWriteExactlyTheirRun)
 {
-  // Runs of one part (a 4x4 TU) take a shortcut; longer and empty runs the general fill.
+  // Runs of 1, 4 and 16 parts take shortcuts, the others the general fill.
   using Setter = std::function<void(uint32_t first, uint32_t count)>;
   using Getter = std::function<int(uint32_t idx)>;
   const std::pair<Setter, Getter> fields[] = {
