@@ -4,24 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
-template <uint32_t WIDTH>
-void copyFixedRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t height)
+// Calls rowBytes(bytes) with the byte count of a row, a compile-time constant when width is one
+// of WIDTHS, so that the copies of a row become inline moves.
+template <uint32_t... WIDTHS, typename RowBytes> void withRowBytes(uint32_t width, RowBytes rowBytes)
 {
-  for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+  const bool fixed =
+      ((width == WIDTHS && (rowBytes(std::integral_constant<size_t, WIDTHS * sizeof(Sample)>()), true)) || ...);
+  if (!fixed)
   {
-    std::memcpy(dst, src, sizeof(Sample) * WIDTH);
-  }
-}
-
-template <uint32_t WIDTH>
-void clearFixedRows(Sample* dst, int dstStride, uint32_t height)
-{
-  for (uint32_t y = 0; y < height; y++, dst += dstStride)
-  {
-    std::memset(dst, 0, sizeof(Sample) * WIDTH);
+    rowBytes(width * sizeof(Sample));
   }
 }
 
@@ -33,50 +28,26 @@ int maxSampleValue(const int bitDepths[NUM_CHANNEL_TYPES], ColourComponent id)
 
 void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
-  switch (width)
-  {
-  case 4:
-    copyFixedRows<4>(src, srcStride, dst, dstStride, height);
-    break;
-  case 8:
-    copyFixedRows<8>(src, srcStride, dst, dstStride, height);
-    break;
-  case 16:
-    copyFixedRows<16>(src, srcStride, dst, dstStride, height);
-    break;
-  case 32:
-    copyFixedRows<32>(src, srcStride, dst, dstStride, height);
-    break;
-  default:
-    for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
-    {
-      std::memcpy(dst, src, sizeof(Sample) * width);
-    }
-  }
+  withRowBytes<4, 8, 16, 32>(width,
+                             [&](auto bytes)
+                             {
+                               for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+                               {
+                                 std::memcpy(dst, src, bytes);
+                               }
+                             });
 }
 
 void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
-  switch (width)
-  {
-  case 4:
-    clearFixedRows<4>(dst, dstStride, height);
-    break;
-  case 8:
-    clearFixedRows<8>(dst, dstStride, height);
-    break;
-  case 16:
-    clearFixedRows<16>(dst, dstStride, height);
-    break;
-  case 32:
-    clearFixedRows<32>(dst, dstStride, height);
-    break;
-  default:
-    for (uint32_t y = 0; y < height; y++, dst += dstStride)
-    {
-      std::memset(dst, 0, sizeof(Sample) * width);
-    }
-  }
+  withRowBytes<4, 8, 16, 32>(width,
+                             [&](auto bytes)
+                             {
+                               for (uint32_t y = 0; y < height; y++, dst += dstStride)
+                               {
+                                 std::memset(dst, 0, bytes);
+                               }
+                             });
 }
 
 void TComYuv::create(uint32_t width, uint32_t height, ChromaFormatIdc chromaFormat)
