@@ -10,7 +10,7 @@ namespace
 {
 // Calls rowBytes(bytes) with the byte count of a row, a compile-time constant when width is one
 // of WIDTHS, so that the copies of a row become inline moves.
-template <uint32_t... WIDTHS, typename RowBytes> void withRowBytes(uint32_t width, RowBytes rowBytes)
+template <uint32_t... WIDTHS, typename RowBytes> inline void withRowBytes(uint32_t width, RowBytes rowBytes)
 {
   const bool fixed =
       ((width == WIDTHS && (rowBytes(std::integral_constant<size_t, WIDTHS * sizeof(Sample)>()), true)) || ...);
@@ -29,11 +29,13 @@ int maxSampleValue(const int bitDepths[NUM_CHANNEL_TYPES], ColourComponent id)
 void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
   withRowBytes<4, 8, 16, 32>(width,
-                             [&](auto bytes)
+                             [=](auto bytes)
                              {
-                               for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+                               const Sample* from = src;
+                               Sample* to = dst;
+                               for (uint32_t y = 0; y < height; y++, from += srcStride, to += dstStride)
                                {
-                                 std::memcpy(dst, src, bytes);
+                                 std::memcpy(to, from, bytes);
                                }
                              });
 }
@@ -41,11 +43,12 @@ void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride
 void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
   withRowBytes<4, 8, 16, 32>(width,
-                             [&](auto bytes)
+                             [=](auto bytes)
                              {
-                               for (uint32_t y = 0; y < height; y++, dst += dstStride)
+                               Sample* to = dst;
+                               for (uint32_t y = 0; y < height; y++, to += dstStride)
                                {
-                                 std::memset(dst, 0, bytes);
+                                 std::memset(to, 0, bytes);
                                }
                              });
 }
