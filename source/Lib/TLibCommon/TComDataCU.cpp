@@ -166,54 +166,54 @@ bool TComDataCU::startsCuAtDepth(uint32_t absPartIdx, uint32_t depth) const
 void TComDataCU::setSizeSubParts(uint32_t width, uint32_t height, uint32_t absPartIdx, uint32_t depth)
 {
   const uint32_t count = xPartsAtDepth(depth);
-  std::fill_n(m_puhWidth + absPartIdx, count, static_cast<uint8_t>(width));
-  std::fill_n(m_puhHeight + absPartIdx, count, static_cast<uint8_t>(height));
+  xFillParts(m_puhWidth + absPartIdx, count, static_cast<uint8_t>(width));
+  xFillParts(m_puhHeight + absPartIdx, count, static_cast<uint8_t>(height));
 }
 
 void TComDataCU::setDepthSubParts(uint32_t depth, uint32_t absPartIdx)
 {
-  std::fill_n(m_puhDepth + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(depth));
+  xFillParts(m_puhDepth + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(depth));
 }
 
 void TComDataCU::setSkipFlagSubParts(bool skip, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_pbSkipFlag + absPartIdx, xPartsAtDepth(depth), skip);
+  xFillParts(m_pbSkipFlag + absPartIdx, xPartsAtDepth(depth), skip);
 }
 
 void TComDataCU::setPartSizeSubParts(PartitionSize partSize, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_pePartSize + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(partSize));
+  xFillParts(m_pePartSize + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(partSize));
 }
 
 void TComDataCU::setPredModeSubParts(PredictionMode predMode, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_pePredMode + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(predMode));
+  xFillParts(m_pePredMode + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(predMode));
 }
 
 void TComDataCU::setCrossComponentPredictionAlphaPartRange(int8_t alpha, ColourComponent compID, uint32_t absPartIdx,
                                                            uint32_t numParts)
 {
-  std::fill_n(m_crossComponentPredictionAlpha[compID] + absPartIdx, numParts, alpha);
+  xFillParts(m_crossComponentPredictionAlpha[compID] + absPartIdx, numParts, alpha);
 }
 
 void TComDataCU::setCUTransquantBypassSubParts(bool flag, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_CUTransquantBypass + absPartIdx, xPartsAtDepth(depth), flag);
+  xFillParts(m_CUTransquantBypass + absPartIdx, xPartsAtDepth(depth), flag);
 }
 
 void TComDataCU::setQPSubParts(int qp, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_phQP + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(qp));
+  xFillParts(m_phQP + absPartIdx, xPartsAtDepth(depth), static_cast<int8_t>(qp));
 }
 
 void TComDataCU::setChromaQpAdjSubParts(uint8_t val, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_ChromaQpAdj + absPartIdx, xPartsAtDepth(depth), val);
+  xFillParts(m_ChromaQpAdj + absPartIdx, xPartsAtDepth(depth), val);
 }
 
 void TComDataCU::setTrIdxSubParts(uint32_t trIdx, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_puhTrIdx + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(trIdx));
+  xFillParts(m_puhTrIdx + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(trIdx));
 }
 
 void TComDataCU::setTransformSkipSubParts(uint32_t useTransformSkip, ColourComponent compID, uint32_t absPartIdx,
@@ -234,7 +234,7 @@ void TComDataCU::setTransformSkipSubParts(const uint32_t (&useTransformSkip)[MAX
 void TComDataCU::setTransformSkipPartRange(uint32_t useTransformSkip, ColourComponent compID, uint32_t absPartIdx,
                                            uint32_t numParts)
 {
-  std::fill_n(m_puhTransformSkip[compID] + absPartIdx, numParts, static_cast<uint8_t>(useTransformSkip));
+  xFillParts(m_puhTransformSkip[compID] + absPartIdx, numParts, static_cast<uint8_t>(useTransformSkip));
 }
 
 void TComDataCU::setCbfSubParts(uint32_t cbf, ColourComponent compID, uint32_t absPartIdx, uint32_t depth)
@@ -257,7 +257,7 @@ void TComDataCU::setCbfForPu(uint32_t cbf, ColourComponent compID, uint32_t absP
 
 void TComDataCU::setCbfPartRange(uint32_t cbf, ColourComponent compID, uint32_t absPartIdx, uint32_t numParts)
 {
-  std::fill_n(m_puhCbf[compID] + absPartIdx, numParts, static_cast<uint8_t>(cbf));
+  xFillParts(m_puhCbf[compID] + absPartIdx, numParts, static_cast<uint8_t>(cbf));
 }
 
 void TComDataCU::bitwiseOrCbfPartRange(uint32_t cbf, ColourComponent compID, uint32_t absPartIdx, uint32_t numParts)
@@ -283,7 +283,7 @@ void TComDataCU::setMergeIndexForPu(uint32_t mergeIndex, uint32_t absPartIdx, ui
 
 void TComDataCU::setIntraDirSubParts(ChannelKind channelType, uint32_t dir, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_puhIntraDir[channelType] + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(dir));
+  xFillParts(m_puhIntraDir[channelType] + absPartIdx, xPartsAtDepth(depth), static_cast<uint8_t>(dir));
 }
 
 void TComDataCU::setInterDirForPu(uint32_t dir, uint32_t absPartIdx, uint32_t depth, uint32_t puIdx)
@@ -303,13 +303,13 @@ void TComDataCU::setMVPNumForPu(int mvpNum, RefPicList refPicList, uint32_t absP
 
 void TComDataCU::setIPCMFlagSubParts(bool ipcmFlag, uint32_t absPartIdx, uint32_t depth)
 {
-  std::fill_n(m_pbIPCMFlag + absPartIdx, xPartsAtDepth(depth), ipcmFlag);
+  xFillParts(m_pbIPCMFlag + absPartIdx, xPartsAtDepth(depth), ipcmFlag);
 }
 
 void TComDataCU::setExplicitRdpcmModePartRange(uint32_t rdpcmMode, ColourComponent compID, uint32_t absPartIdx,
                                                uint32_t numParts)
 {
-  std::fill_n(m_explicitRdpcmMode[compID] + absPartIdx, numParts, static_cast<uint8_t>(rdpcmMode));
+  xFillParts(m_explicitRdpcmMode[compID] + absPartIdx, numParts, static_cast<uint8_t>(rdpcmMode));
 }
 
 template <typename T>
@@ -330,7 +330,7 @@ void TComDataCU::fillPuPartitions(T value, T* array, uint32_t absPartIdx, uint32
   {
     const PuPartitionRun& run = pu.runs[i];
     TCOM_ASSERT(absPartIdx + run.offset + run.length <= m_uiNumPartition);
-    std::fill_n(array + absPartIdx + run.offset, run.length, value);
+    xFillParts(array + absPartIdx + run.offset, run.length, value);
   }
 }
 

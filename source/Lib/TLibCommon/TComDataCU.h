@@ -8,7 +8,9 @@
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TypeDef.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 class TComPic;
 class TComSlice;
@@ -355,6 +357,31 @@ private:
   static int xDistanceScaleFactor(int currPoc, int currRefPoc, int colPoc, int colRefPoc);
 
 private:
+  // A run of partition values. Runs are 1, 4, 16... parts long; the short ones of byte arrays
+  // are set without the library call, which costs more than the store.
+  template <typename T> static void xFillParts(T* first, uint32_t count, T value)
+  {
+    if constexpr (sizeof(T) == 1)
+    {
+      unsigned char byte = 0;
+      std::memcpy(&byte, &value, 1);
+      switch (count)
+      {
+      case 1:
+        *first = value;
+        return;
+      case 4:
+        std::memset(first, byte, 4);
+        return;
+      case 16:
+        std::memset(first, byte, 16);
+        return;
+      default:
+        break;
+      }
+    }
+    std::fill_n(first, count, value);
+  }
   // Partitions of a CU of depth in this picture's CTUs.
   uint32_t xPartsAtDepth(uint32_t depth) const;
   void xClearNeighbourLinks();

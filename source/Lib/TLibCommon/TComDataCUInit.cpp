@@ -170,35 +170,35 @@ void TComDataCU::markPartOutside(uint32_t absPartIdx, uint32_t depth)
 void TComDataCU::xInitPartitions(uint32_t depth, int qp, bool transquantBypass, uint32_t width, uint32_t height)
 {
   const uint32_t n = m_uiNumPartition;
-  std::fill_n(m_puhWidth, n, static_cast<uint8_t>(width));
-  std::fill_n(m_puhHeight, n, static_cast<uint8_t>(height));
-  std::fill_n(m_puhDepth, n, static_cast<uint8_t>(depth));
-  std::fill_n(m_pbSkipFlag, n, false);
-  std::fill_n(m_pePartSize, n, static_cast<int8_t>(NUMBER_OF_PART_SIZES));
-  std::fill_n(m_pePredMode, n, static_cast<int8_t>(NUMBER_OF_PREDICTION_MODES));
-  std::fill_n(m_CUTransquantBypass, n, transquantBypass);
-  std::fill_n(m_phQP, n, static_cast<int8_t>(qp));
-  std::fill_n(m_ChromaQpAdj, n, uint8_t{0});
-  std::fill_n(m_puhTrIdx, n, uint8_t{0});
+  xFillParts(m_puhWidth, n, static_cast<uint8_t>(width));
+  xFillParts(m_puhHeight, n, static_cast<uint8_t>(height));
+  xFillParts(m_puhDepth, n, static_cast<uint8_t>(depth));
+  xFillParts(m_pbSkipFlag, n, false);
+  xFillParts(m_pePartSize, n, static_cast<int8_t>(NUMBER_OF_PART_SIZES));
+  xFillParts(m_pePredMode, n, static_cast<int8_t>(NUMBER_OF_PREDICTION_MODES));
+  xFillParts(m_CUTransquantBypass, n, transquantBypass);
+  xFillParts(m_phQP, n, static_cast<int8_t>(qp));
+  xFillParts(m_ChromaQpAdj, n, uint8_t{0});
+  xFillParts(m_puhTrIdx, n, uint8_t{0});
   for (int comp = 0; comp < MAX_NUM_COMPONENT; comp++)
   {
-    std::fill_n(m_crossComponentPredictionAlpha[comp], n, int8_t{0});
-    std::fill_n(m_puhTransformSkip[comp], n, uint8_t{0});
-    std::fill_n(m_puhCbf[comp], n, uint8_t{0});
-    std::fill_n(m_explicitRdpcmMode[comp], n, static_cast<uint8_t>(DPCM_UNSET));
+    xFillParts(m_crossComponentPredictionAlpha[comp], n, int8_t{0});
+    xFillParts(m_puhTransformSkip[comp], n, uint8_t{0});
+    xFillParts(m_puhCbf[comp], n, uint8_t{0});
+    xFillParts(m_explicitRdpcmMode[comp], n, static_cast<uint8_t>(DPCM_UNSET));
   }
-  std::fill_n(m_pbMergeFlag, n, false);
-  std::fill_n(m_puhMergeIndex, n, uint8_t{0});
-  std::fill_n(m_puhIntraDir[CHANNEL_LUMA], n, static_cast<uint8_t>(INTRA_DC_IDX));
-  std::fill_n(m_puhIntraDir[CHANNEL_CHROMA], n, static_cast<uint8_t>(PLANAR_IDX));
-  std::fill_n(m_puhInterDir, n, uint8_t{0});
+  xFillParts(m_pbMergeFlag, n, false);
+  xFillParts(m_puhMergeIndex, n, uint8_t{0});
+  xFillParts(m_puhIntraDir[CHANNEL_LUMA], n, static_cast<uint8_t>(INTRA_DC_IDX));
+  xFillParts(m_puhIntraDir[CHANNEL_CHROMA], n, static_cast<uint8_t>(PLANAR_IDX));
+  xFillParts(m_puhInterDir, n, uint8_t{0});
   for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
   {
-    std::fill_n(m_apiMVPIdx[list], n, int8_t{-1});
-    std::fill_n(m_apiMVPNum[list], n, int8_t{-1});
+    xFillParts(m_apiMVPIdx[list], n, int8_t{-1});
+    xFillParts(m_apiMVPNum[list], n, int8_t{-1});
     m_acCUMvField[list].reset();
   }
-  std::fill_n(m_pbIPCMFlag, n, false);
+  xFillParts(m_pbIPCMFlag, n, false);
 
   m_dTotalCost = MAX_DOUBLE;
   m_uiTotalDistortion = 0;

@@ -87,33 +87,12 @@ void TComPrediction::releaseBuffers()
     }
   }
   m_iYuvExtSize = 0;
+  forgetReferences();
   for (TComYuv& pred : m_predYuv)
   {
     pred.destroy();
   }
   m_predYuvTemp.destroy();
-}
-
-bool TComPrediction::useFilteredReference(ColourComponent compID, uint32_t mode, uint32_t uiTuChWidth,
-                                          uint32_t uiTuChHeight, ChromaFormatIdc chromaFormat, bool smoothingDisabled)
-{
-  if (!referenceSmoothingAllowed(compID, chromaFormat, smoothingDisabled))
-  {
-    return false;
-  }
-  // clang-format off
-  TCOM_ASSERT(uiTuChWidth>=4 && uiTuChHeight>=4 && uiTuChWidth<128 && uiTuChHeight<128);
-  // clang-format on
-  if (mode == INTRA_DC_IDX)
-  {
-    return false;
-  }
-  const int sizeIndex = g_aucConvertToBit[uiTuChWidth];
-  TCOM_ASSERT(sizeIndex < MAX_INTRA_FILTER_DEPTHS);
-  const int m = static_cast<int>(mode);
-  const int distance =
-      std::min(std::abs(m - static_cast<int>(INTRA_VER_IDX)), std::abs(m - static_cast<int>(INTRA_HOR_IDX)));
-  return distance > g_aucIntraSmoothThreshold[toChannelKind(compID)][sizeIndex];
 }
 
 void TComPrediction::gatherIntraReferenceSamples(const TComTU& tu, ColourComponent compID, bool filter)
@@ -171,6 +150,24 @@ void TComPrediction::gatherIntraReferenceSamples(const TComTU& tu, ColourCompone
                         xUseStrongSmoothing(unfiltered, rect.width, rect.height, bitDepth);
     xFilterReferenceSamples(unfiltered, m_intraRefBuf[compID][INTRA_REF_FILTERED], rect.width, rect.height, strong);
   }
+  m_gathered[compID] = {cu, partIdxLT, rect.width, rect.height, filter};
+}
+
+bool TComPrediction::holdsReferences(const TComTU& tu, ColourComponent compID, bool filter) const
+{
+  const GatheredBlock& held = m_gathered[compID];
+  const TComRect& rect = tu.getComponentRect(compID);
+  return held.cu != nullptr && held.cu == tu.getCu() &&
+         held.partIdx == tu.getCu()->getZorderIdxInCtu() + tu.getTuAbsPartIdx(compID) && held.width == rect.width &&
+         held.height == rect.height && (held.filtered || !filter);
+}
+
+void TComPrediction::forgetReferences()
+{
+  for (GatheredBlock& held : m_gathered)
+  {
+    held = GatheredBlock();
+  }
 }
 
 bool TComPrediction::xLosslessRdpcm(const TComTU& tu)
@@ -185,7 +182,7 @@ bool TComPrediction::xLosslessRdpcm(const TComTU& tu)
 
 bool TComPrediction::dpcmForFirstIntraPass(const TComTU& tu, uint32_t mode)
 {
-  return xLosslessRdpcm(tu) && (mode == INTRA_HOR_IDX || mode == INTRA_VER_IDX);
+  return (mode == INTRA_HOR_IDX || mode == INTRA_VER_IDX) && xLosslessRdpcm(tu);
 }
 
 void TComPrediction::predictIntra(ColourComponent compID, uint32_t mode, const Sample* src, uint32_t srcStride,
@@ -237,8 +234,10 @@ void TComPrediction::predictIntra(ColourComponent compID, uint32_t mode, const S
     return;
   }
   const TComSPS& sps = *tu.getCu()->getSlice()->getSPS();
+  // Only the pure horizontal and vertical modes have edge filters to turn off.
+  const bool edgeFilters = (mode != INTRA_HOR_IDX && mode != INTRA_VER_IDX) || !xLosslessRdpcm(tu);
   xAngularPrediction(sps.getBitDepth(channelType), ref, refStride, pred, predStrideInt, width, height, channelType,
-                     mode, !xLosslessRdpcm(tu), m_pcKernels->intra);
+                     mode, edgeFilters, m_pcKernels->intra);
   if (mode == INTRA_DC_IDX)
   {
     xSmoothDcEdges(ref, refStride, pred, predStrideInt, width, height, channelType);

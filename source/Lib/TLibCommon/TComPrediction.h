@@ -4,14 +4,18 @@
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComInterpolationFilter.h"
 #include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComMotionInfo.h"
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComWeightPrediction.h"
 #include "TLibCommon/TComYuv.h"
 #include "TLibCommon/TypeDef.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 class TComDataCU;
 class TComPicYuv;
@@ -49,6 +53,7 @@ public:
   // Prediction sample loops run on the kernels of table (the plain table until one is set); the table
   // must outlive this object.
   void setKernelTable(const TComKernelTable& table) { m_pcKernels = &table; }
+  const TComKernelTable& kernelTable() const { return *m_pcKernels; }
 
   // Idempotent for one format; another format reallocates.
   void allocateBuffers(ChromaFormatIdc chromaFormat);
@@ -65,6 +70,10 @@ public:
   // Reference samples of the TU's component block from the reconstruction (H.265 8.4.4.2.2),
   // and with filter also their smoothed copy (H.265 8.4.4.2.3).
   void gatherIntraReferenceSamples(const TComTU& tu, ColourComponent compID, bool filter);
+  // The buffers of the component hold the last gather's references for the TU's block (with
+  // filter, also the smoothed copy). The caller knows whether the picture around it changed.
+  bool holdsReferences(const TComTU& tu, ColourComponent compID, bool filter) const;
+  void forgetReferences();
   // The prediction of the TU's component block from the last gathered references. src (may be
   // null) is read only for lossless DPCM, which predicts each sample from its source neighbour.
   void predictIntra(ColourComponent compID, uint32_t mode, const Sample* src, uint32_t srcStride, Sample* pred,
@@ -119,5 +128,41 @@ protected:
   TComYuv m_fracBlockTemps[4];
 
 private:
+  // The block of the last gather per component.
+  struct GatheredBlock
+  {
+    const TComDataCU* cu = nullptr;
+    uint32_t partIdx = 0; // z-order index in the CTU
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool filtered = false;
+  };
+
   static bool xLosslessRdpcm(const TComTU& tu);
+
+  GatheredBlock m_gathered[MAX_NUM_COMPONENT];
 };
+
+// Inline: the mode search asks once per mode and block.
+inline bool TComPrediction::useFilteredReference(ColourComponent compID, uint32_t mode, uint32_t uiTuChWidth,
+                                                 uint32_t uiTuChHeight, ChromaFormatIdc chromaFormat,
+                                                 bool smoothingDisabled)
+{
+  if (!referenceSmoothingAllowed(compID, chromaFormat, smoothingDisabled))
+  {
+    return false;
+  }
+  // clang-format off
+  TCOM_ASSERT(uiTuChWidth>=4 && uiTuChHeight>=4 && uiTuChWidth<128 && uiTuChHeight<128);
+  // clang-format on
+  if (mode == INTRA_DC_IDX)
+  {
+    return false;
+  }
+  const int sizeIndex = g_aucConvertToBit[uiTuChWidth];
+  TCOM_ASSERT(sizeIndex < MAX_INTRA_FILTER_DEPTHS);
+  const int m = static_cast<int>(mode);
+  const int distance =
+      std::min(std::abs(m - static_cast<int>(INTRA_VER_IDX)), std::abs(m - static_cast<int>(INTRA_HOR_IDX)));
+  return distance > g_aucIntraSmoothThreshold[toChannelKind(compID)][sizeIndex];
+}

@@ -55,7 +55,7 @@ TComTU::TComTU(const TComTU& parent, bool processLastOfLevel, TuSplitMode splitM
   m_uiPartIdxStep = std::max(1u, baseStep >> PART_STEP_SHIFT_PER_MODE[splitMode]);
 
   const uint32_t depthIncrement = (keepDepth || splitMode == TU_NO_SPLIT) ? 0 : 1;
-  for (uint32_t c = 0; c < MAX_NUM_COMPONENT; c++)
+  for (uint32_t c = COMPONENT_Y; c <= COMPONENT_Cb; c++)
   {
     const TComRect& parentRect = parent.mRect[c];
     TComRect& rect = mRect[c];
@@ -97,6 +97,16 @@ TComTU::TComTU(const TComTU& parent, bool processLastOfLevel, TuSplitMode splitM
       rect.width = 0;
     }
   }
+  xMirrorCbToCr();
+}
+
+void TComTU::xMirrorCbToCr()
+{
+  mRect[COMPONENT_Cr] = mRect[COMPONENT_Cb];
+  m_auiTransformDepth[COMPONENT_Cr] = m_auiTransformDepth[COMPONENT_Cb];
+  m_auiCoeffOffset[COMPONENT_Cr] = m_auiCoeffOffset[COMPONENT_Cb];
+  m_abCodeAll[COMPONENT_Cr] = m_abCodeAll[COMPONENT_Cb];
+  m_auiSavedWidth[COMPONENT_Cr] = m_auiSavedWidth[COMPONENT_Cb];
 }
 
 int TComTU::getEquivalentLog2Size(ColourComponent compId) const
@@ -132,7 +142,7 @@ TComTUIterator::TComTUIterator(TComDataCU* pcCU, uint32_t cuPartIdx)
 
 bool TComTUIterator::advance(const TComTU& parent)
 {
-  for (uint32_t c = 0; c < MAX_NUM_COMPONENT; c++)
+  for (uint32_t c = COMPONENT_Y; c <= COMPONENT_Cb; c++)
   {
     TComRect& rect = mRect[c];
     m_auiCoeffOffset[c] += rect.width * rect.height;
@@ -157,9 +167,7 @@ bool TComTUIterator::advance(const TComTU& parent)
       rect.width = 0;
     }
   }
-  TCOM_ASSERT(mRect[COMPONENT_Cb].x0 == mRect[COMPONENT_Cr].x0 && mRect[COMPONENT_Cb].y0 == mRect[COMPONENT_Cr].y0 &&
-              mRect[COMPONENT_Cb].width == mRect[COMPONENT_Cr].width &&
-              mRect[COMPONENT_Cb].height == mRect[COMPONENT_Cr].height);
+  xMirrorCbToCr();
   m_uiSection++;
   m_uiTuPartIdx += m_uiPartIdxStep;
   return m_uiSection < getSectionCount();

@@ -71,6 +71,9 @@ public:
   uint32_t riceStatisticsSet(ColourComponent compId) const;
 
 protected:
+  // Cr walks exactly as Cb (same scaling, same splits): the walker steps Cb and copies it.
+  void xMirrorCbToCr();
+
   ChromaFormatIdc m_chromaFormat = CHROMA_420;
   bool m_bProcessLastOfLevel = true;
   uint32_t m_uiCuDepth = 0;

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
-void copyRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
+// Calls rowBytes(bytes) with the byte count of a row, a compile-time constant when width is one
+// of WIDTHS, so that the copies of a row become inline moves.
+template <uint32_t... WIDTHS, typename RowBytes> inline void withRowBytes(uint32_t width, RowBytes rowBytes)
 {
-  for (uint32_t y = 0; y < height; y++, src += srcStride, dst += dstStride)
+  const bool fixed =
+      ((width == WIDTHS && (rowBytes(std::integral_constant<size_t, WIDTHS * sizeof(Sample)>()), true)) || ...);
+  if (!fixed)
   {
-    std::memcpy(dst, src, sizeof(Sample) * width);
+    rowBytes(width * sizeof(Sample));
   }
 }
 
@@ -20,6 +25,33 @@ int maxSampleValue(const int bitDepths[NUM_CHANNEL_TYPES], ColourComponent id)
   return (1 << bitDepths[toChannelKind(id)]) - 1;
 }
 } // namespace
+
+void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
+{
+  withRowBytes<4, 8, 16, 32>(width,
+                             [=](auto bytes)
+                             {
+                               const Sample* from = src;
+                               Sample* to = dst;
+                               for (uint32_t y = 0; y < height; y++, from += srcStride, to += dstStride)
+                               {
+                                 std::memcpy(to, from, bytes);
+                               }
+                             });
+}
+
+void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height)
+{
+  withRowBytes<4, 8, 16, 32>(width,
+                             [=](auto bytes)
+                             {
+                               Sample* to = dst;
+                               for (uint32_t y = 0; y < height; y++, to += dstStride)
+                               {
+                                 std::memset(to, 0, bytes);
+                               }
+                             });
+}
 
 void TComYuv::create(uint32_t width, uint32_t height, ChromaFormatIdc chromaFormat)
 {
@@ -55,16 +87,6 @@ void TComYuv::clear()
   }
 }
 
-uint32_t TComYuv::xPartOffset(ColourComponent id, uint32_t absPartIdx) const
-{
-  TCOM_ASSERT(absPartIdx < MAX_PARTS_PER_CTU);
-  const uint32_t raster = g_auiZOrderToRaster[absPartIdx];
-  const uint32_t blkX = g_auiRasterToLumaPosX[raster] >> getComponentScaleX(id);
-  const uint32_t blkY = g_auiRasterToLumaPosY[raster] >> getComponentScaleY(id);
-  TCOM_ASSERT((blkX<getWidth(id) && blkY<getHeight(id)));
-  return blkX + blkY * getStride(id);
-}
-
 uint32_t TComYuv::xSubBlockOffset(ColourComponent id, uint32_t subBlockIdx, uint32_t subBlockWidth) const
 {
   const uint32_t start = subBlockIdx * subBlockWidth;
@@ -91,7 +113,7 @@ void TComYuv::storeToPicture(ColourComponent compId, TComPicYuv* pcPicYuvDst, in
 {
   const uint32_t width = getWidth(compId) >> partDepth;
   const uint32_t height = getHeight(compId) >> partDepth;
-  copyRows(getSubBlockAddr(compId, partIdx, width), getStride(compId),
+  copySampleRows(getSubBlockAddr(compId, partIdx, width), getStride(compId),
            pcPicYuvDst->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvDst->getStride(compId), width, height);
 }
 
@@ -105,7 +127,7 @@ void TComYuv::loadFromPicture(const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int 
 
 void TComYuv::loadFromPicture(ColourComponent compId, const TComPicYuv* pcPicYuvSrc, int ctuRsAddr, int absZorderIdx)
 {
-  copyRows(pcPicYuvSrc->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvSrc->getStride(compId),
+  copySampleRows(pcPicYuvSrc->getPartOrigin(compId, ctuRsAddr, absZorderIdx), pcPicYuvSrc->getStride(compId),
            m_planes[compId], getStride(compId), getWidth(compId), getHeight(compId));
 }
 
@@ -119,7 +141,7 @@ void TComYuv::copyIntoPart(TComYuv* pcYuvDst, uint32_t absPartIdx) const
 
 void TComYuv::copyIntoPart(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
 {
-  copyRows(m_planes[compId], getStride(compId), pcYuvDst->getPartSampleAddr(compId, absPartIdx),
+  copySampleRows(m_planes[compId], getStride(compId), pcYuvDst->getPartSampleAddr(compId, absPartIdx),
            pcYuvDst->getStride(compId), getWidth(compId), getHeight(compId));
 }
 
@@ -133,7 +155,7 @@ void TComYuv::copyPartTo(TComYuv* pcYuvDst, uint32_t absPartIdx) const
 
 void TComYuv::copyPartTo(ColourComponent compId, TComYuv* pcYuvDst, uint32_t absPartIdx) const
 {
-  copyRows(getPartSampleAddr(compId, absPartIdx), getStride(compId), pcYuvDst->getPlane(compId),
+  copySampleRows(getPartSampleAddr(compId, absPartIdx), getStride(compId), pcYuvDst->getPlane(compId),
            pcYuvDst->getStride(compId), pcYuvDst->getWidth(compId), pcYuvDst->getHeight(compId));
 }
 
@@ -157,7 +179,7 @@ void TComYuv::copyPartRegionComponent(ColourComponent compId, TComYuv* pcYuvDst,
   {
     return;
   }
-  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), width, height);
+  copySampleRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), width, height);
 }
 
 void TComYuv::copyComponentRect(ColourComponent compId, TComYuv* pcYuvDst, const TComRect& rect) const
@@ -168,7 +190,7 @@ void TComYuv::copyComponentRect(ColourComponent compId, TComYuv* pcYuvDst, const
   {
     return;
   }
-  copyRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), rect.width, rect.height);
+  copySampleRows(src, getStride(compId), dst, pcYuvDst->getStride(compId), rect.width, rect.height);
 }
 
 void TComYuv::computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred, uint32_t size)
@@ -176,21 +198,9 @@ void TComYuv::computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred,
   for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
-    const uint32_t width = size >> getComponentScaleX(id);
-    const uint32_t height = size >> getComponentScaleY(id);
-    const Sample* src = pcYuvSrc->getPlane(id);
-    const Sample* pred = pcYuvPred->getPlane(id);
-    Sample* resi = m_planes[id];
-    for (uint32_t y = 0; y < height; y++)
-    {
-      for (uint32_t x = 0; x < width; x++)
-      {
-        resi[x] = static_cast<Sample>(src[x] - pred[x]);
-      }
-      src += pcYuvSrc->getStride(id);
-      pred += pcYuvPred->getStride(id);
-      resi += getStride(id);
-    }
+    m_residualKernels->subtract(pcYuvSrc->getPlane(id), int(pcYuvSrc->getStride(id)), pcYuvPred->getPlane(id),
+                                int(pcYuvPred->getStride(id)), m_planes[id], int(getStride(id)),
+                                int(size >> getComponentScaleX(id)), int(size >> getComponentScaleY(id)));
   }
 }
 
@@ -200,22 +210,10 @@ void TComYuv::addResidualClipped(const TComYuv* pcYuvPred, const TComYuv* pcYuvR
   for (uint32_t comp = 0; comp < getNumberValidComponents(); comp++)
   {
     const ColourComponent id = static_cast<ColourComponent>(comp);
-    const uint32_t width = size >> getComponentScaleX(id);
-    const uint32_t height = size >> getComponentScaleY(id);
-    const int maxValue = maxSampleValue(clipBitDepths, id);
-    const Sample* pred = pcYuvPred->getPlane(id);
-    const Sample* resi = pcYuvResi->getPlane(id);
-    Sample* reco = m_planes[id];
-    for (uint32_t y = 0; y < height; y++)
-    {
-      for (uint32_t x = 0; x < width; x++)
-      {
-        reco[x] = static_cast<Sample>(Clip3(0, maxValue, pred[x] + resi[x]));
-      }
-      pred += pcYuvPred->getStride(id);
-      resi += pcYuvResi->getStride(id);
-      reco += getStride(id);
-    }
+    m_residualKernels->addClip(pcYuvPred->getPlane(id), int(pcYuvPred->getStride(id)), pcYuvResi->getPlane(id),
+                               int(pcYuvResi->getStride(id)), m_planes[id], int(getStride(id)),
+                               int(size >> getComponentScaleX(id)), int(size >> getComponentScaleY(id)),
+                               maxSampleValue(clipBitDepths, id));
   }
 }
 

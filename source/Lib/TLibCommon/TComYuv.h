@@ -4,12 +4,19 @@
 #pragma once
 
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComAssert.h"
 #include "TLibCommon/TComKernels.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TypeDef.h"
 
 #include <cstdint>
+
+// width x height samples between two strided blocks, and the same block set to zero. The
+// widths of coding blocks run without a library call per row, which costs more than a short
+// row.
+void copySampleRows(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height);
+void clearSampleRows(Sample* dst, int dstStride, uint32_t width, uint32_t height);
 
 class TComYuv
 {
@@ -57,6 +64,9 @@ public:
     copyComponentRect(compId, pcYuvDst, rect);
   }
 
+  // Kernels of computeResidual and addResidualClipped (the plain ones until set); the table must
+  // outlive this object.
+  void setResidualKernels(const ResidualKernelTable& kernels) { m_residualKernels = &kernels; }
   // this = source - prediction over a size x size luma block (scaled per component), unclipped.
   void computeResidual(const TComYuv* pcYuvSrc, const TComYuv* pcYuvPred, uint32_t size);
   // this = clip(prediction + residual) to each channel kind's bit depth.
@@ -106,11 +116,23 @@ public:
   uint32_t getNumberValidComponents() const { return validComponentCount(m_chromaFormat); }
 
 private:
-  uint32_t xPartOffset(ColourComponent id, uint32_t absPartIdx) const;
+  // Inline: the search asks for several partition addresses per TU.
+  uint32_t xPartOffset(ColourComponent id, uint32_t absPartIdx) const
+  {
+    TCOM_ASSERT(absPartIdx < MAX_PARTS_PER_CTU);
+    const uint32_t raster = g_auiZOrderToRaster[absPartIdx];
+    const uint32_t blkX = g_auiRasterToLumaPosX[raster] >> getComponentScaleX(id);
+    const uint32_t blkY = g_auiRasterToLumaPosY[raster] >> getComponentScaleY(id);
+    // clang-format off
+    TCOM_ASSERT((blkX<getWidth(id) && blkY<getHeight(id)));
+    // clang-format on
+    return blkX + blkY * getStride(id);
+  }
   uint32_t xSubBlockOffset(ColourComponent id, uint32_t subBlockIdx, uint32_t subBlockWidth) const;
 
   Sample* m_planes[MAX_NUM_COMPONENT] = {};
   uint32_t m_width = 0;  // luma samples
   uint32_t m_height = 0; // luma samples
   ChromaFormatIdc m_chromaFormat = CHROMA_400;
+  const ResidualKernelTable* m_residualKernels = &plainKernelTable().residual;
 };

@@ -127,6 +127,15 @@ void TEncCu::init(TEncCfg* encCfg, TEncSearch* predSearch, TComTrQuant* trQuant,
   m_binCoderCabac = binCoderCabac;
   m_rdCoderStates = rdCoderStates;
   m_rdGoOnCoder = rdGoOnCoder;
+  for (std::vector<TComYuv*>* yuvs :
+       {&m_predYuvBestByDepth, &m_resiYuvBestByDepth, &m_recoYuvBestByDepth, &m_predYuvTempByDepth,
+        &m_resiYuvTempByDepth, &m_recoYuvTempByDepth, &m_origYuvByDepth})
+  {
+    for (TComYuv* yuv : *yuvs)
+    {
+      yuv->setResidualKernels(predSearch->kernelTable().residual);
+    }
+  }
 
   const bool svmGeometry = encCfg->getMaxCUWidth() == SVM_CTU_SIZE && encCfg->getMaxCUHeight() == SVM_CTU_SIZE &&
                            encCfg->getMaxTotalCUDepth() == SVM_TOTAL_DEPTH &&

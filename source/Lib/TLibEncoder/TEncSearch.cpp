@@ -211,10 +211,7 @@ void TEncSearch::xCopyToPicture(const TComYuv& src, ColourComponent compID, TCom
   const uint32_t dstStride = static_cast<uint32_t>(rec->getStride(compID));
   const Sample* from = src.getPartSampleAddr(compID, absPartIdx);
   const uint32_t srcStride = src.getStride(compID);
-  for (uint32_t y = 0; y < rect.height; y++)
-  {
-    std::copy_n(from + y * srcStride, rect.width, dst + y * dstStride);
-  }
+  copySampleRows(from, int(srcStride), dst, int(dstStride), rect.width, rect.height);
 }
 
 uint32_t TEncSearch::xIntraTreeBits(TComTU& rTu, bool bLuma, bool bChroma)

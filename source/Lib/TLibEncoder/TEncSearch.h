@@ -274,6 +274,10 @@ private:
   void xIntraLumaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv, LumaResidualStore& resiLuma,
                         uint32_t& ruiDistY, bool bCheckFirst, double& dRDCost, TComTU& rTu);
   void xStoreIntraLumaResult(TComYuv* pcRecoYuv, TComTU& rTu);
+  // The mode search of the PU whose top-left part (z-order index in the CU) is puPartIdx
+  // begins or (NO_REFERENCE_SCOPE) ends.
+  void xSetReferenceScope(uint32_t puPartIdx);
+  void xGatherTuReferences(const TComTU& rTu, ColourComponent compID, bool filter);
   bool xHoldsIntraTuState(ColourComponent compID, const TComTU& rTu) const;
   void xSaveIntraTuState(ColourComponent compID, TComTU& rTu);
   void xRestoreIntraTuState(ColourComponent compID, TComTU& rTu);
@@ -313,6 +317,10 @@ private:
   std::vector<uint8_t> m_tempTransformSkipFlag[MAX_NUM_COMPONENT];
   TComYuv m_tempTransformSkipYuv;
   std::vector<Coefficient> m_tempTuArlCoeff[MAX_NUM_COMPONENT];
+  // A TU at the searched PU's top-left reads only references outside the PU, which its search
+  // leaves unchanged, so their gather is reused for every trial there.
+  static constexpr uint32_t NO_REFERENCE_SCOPE = UINT32_MAX;
+  uint32_t m_referenceScopePart = NO_REFERENCE_SCOPE;
   // Luma residuals of the trials: the whole-TU and the split trial by 6 - log2 TU size (TUs
   // above the largest TU size have no layer), and one PU's.
   std::vector<LumaResidualStore> m_lumaResiSingleBySize;

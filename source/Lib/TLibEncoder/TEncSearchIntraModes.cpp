@@ -103,6 +103,7 @@ void TEncSearch::searchIntraLumaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComY
     const uint32_t uiQPartNum = tuRecurseWithPU.getPartIdxStep();
     const TComRect& puRect = tuRecurseWithPU.getComponentRect(COMPONENT_Y);
     TCOM_ASSERT(tuRecurseWithPU.ProcessComponentSection(COMPONENT_Y));
+    xSetReferenceScope(uiPartOffset);
     gatherIntraReferenceSamples(tuRecurseWithPU, COMPONENT_Y, true);
 
     const uint32_t sizeIndex = static_cast<uint32_t>(g_aucConvertToBit[puRect.width] + 1);
@@ -235,6 +236,7 @@ void TEncSearch::searchIntraLumaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComY
     }
     pcCU->setIntraDirSubParts(CHANNEL_LUMA, uiBestPUMode, uiPartOffset, uiDepth + uiInitTrDepth);
   } while (tuRecurseWithPU.advance(tuRecurseCU));
+  xSetReferenceScope(NO_REFERENCE_SCOPE);
 
   if (uiInitTrDepth != 0)
   {
@@ -264,12 +266,14 @@ double TEncSearch::estimatePlanarLumaCost(TComDataCU* pcCU, TComYuv* pcOrgYuv, T
   setCuQp(pcCU);
   TComTUIterator tuRecurseCU(pcCU, 0);
   TComTUIterator tuRecurseWithPU(tuRecurseCU, false, TU_NO_SPLIT);
+  xSetReferenceScope(0);
   gatherIntraReferenceSamples(tuRecurseWithPU, COMPONENT_Y, true);
   pcCU->setIntraDirSubParts(CHANNEL_LUMA, PLANAR_IDX, 0, uiDepth);
   xLoadCoder(uiDepth, CODER_STATE_CU_BEST);
   uint32_t distortion = 0;
   double cost = 0.0;
   xIntraLumaTreeRD(pcOrgYuv, pcPredYuv, pcResiYuv, *m_lumaResiPu, distortion, true, cost, tuRecurseWithPU);
+  xSetReferenceScope(NO_REFERENCE_SCOPE);
   pcCU->getTotalCost() = cost;
   g_planarLumaDistortion = double(distortion);
   return pcCU->getTotalCost();
@@ -295,6 +299,7 @@ void TEncSearch::searchIntraChromaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCo
 
     if (tuRecurseWithPU.ProcessComponentSection(COMPONENT_Cb))
     {
+      xSetReferenceScope(tuRecurseWithPU.getTuAbsPartIdx(COMPONENT_Cb));
       uint32_t uiModeList[TComDataCU::NUM_CHROMA_CANDIDATES] = {};
       pcCU->deriveChromaCandidates(uiPartOffset, uiModeList);
       for (const uint32_t mode : uiModeList)
@@ -333,6 +338,7 @@ void TEncSearch::searchIntraChromaModes(TComDataCU* pcCU, TComYuv* pcOrgYuv, TCo
         std::copy_n(m_tempCrossComponentAlpha[c].data(), uiQNumParts,
                     pcCU->getCrossComponentPredictionAlpha(compID) + uiPartOffset);
       }
+      xSetReferenceScope(NO_REFERENCE_SCOPE);
     }
 
     if (tuRecurseWithPU.getSection() + 1 < tuRecurseWithPU.getSectionCount())
@@ -420,10 +426,17 @@ void TEncSearch::xIntraChromaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComY
     }
   }
 
+  // Only a block with more than one trial (transform skip or cross-component prediction) goes
+  // back to the state before it.
+  const bool severalTrials =
+      checkTransformSkip || pps.getPpsRangeExtension().getCrossComponentPredictionEnabledFlag();
   for (uint32_t c = COMPONENT_Cb; c < numValid; c++)
   {
     const ColourComponent compID = ColourComponent(c);
-    xStoreCoder(uiFullDepth, CODER_STATE_TU_START);
+    if (severalTrials)
+    {
+      xStoreCoder(uiFullDepth, CODER_STATE_TU_START);
+    }
     const TComRect& rect = rTu.getComponentRect(compID);
     const bool splitIntoSubTUs = rect.width != rect.height;
     TComTUIterator subTu(rTu, false, splitIntoSubTUs ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);

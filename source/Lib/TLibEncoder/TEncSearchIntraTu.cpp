@@ -38,6 +38,20 @@ void TEncSearch::xCopyCarriedResiduals(const TEncCfg& cfg, LumaResidualStore& ds
   }
 }
 
+void TEncSearch::xSetReferenceScope(uint32_t puPartIdx)
+{
+  m_referenceScopePart = puPartIdx;
+  forgetReferences();
+}
+
+void TEncSearch::xGatherTuReferences(const TComTU& rTu, ColourComponent compID, bool filter)
+{
+  if (rTu.getTuAbsPartIdx(compID) != m_referenceScopePart || !holdsReferences(rTu, compID, filter))
+  {
+    gatherIntraReferenceSamples(rTu, compID, filter);
+  }
+}
+
 void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYuv* pcResiYuv,
                                    LumaResidualStore& resiLuma, bool checkCrossCPrediction, uint32_t& ruiDist,
                                    ColourComponent compID, TComTU& rTu, int reuseMode)
@@ -89,24 +103,18 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   Sample* shared = m_sharedPredTransformSkip[compID].data();
   if (reuseMode == 2)
   {
-    for (uint32_t y = 0; y < uiHeight; y++)
-    {
-      std::copy_n(shared + y * uiWidth, uiWidth, piPred + y * uiStride);
-    }
+    copySampleRows(shared, int(uiWidth), piPred, int(uiStride), uiWidth, uiHeight);
   }
   else
   {
     const bool useFiltered = TComPrediction::useFilteredReference(
         compID, uiChFinalMode, uiWidth, uiHeight, chFmt, sps.getSpsRangeExtension().getIntraSmoothingDisabledFlag());
-    gatherIntraReferenceSamples(rTu, compID, useFiltered);
+    xGatherTuReferences(rTu, compID, useFiltered);
     // The coded residual is the true prediction's: the DPCM itself is the transform driver's.
     predictIntra(compID, uiChFinalMode, nullptr, 0, piPred, uiStride, rTu, useFiltered, false);
     if (reuseMode == 1)
     {
-      for (uint32_t y = 0; y < uiHeight; y++)
-      {
-        std::copy_n(piPred + y * uiStride, uiWidth, shared + y * uiWidth);
-      }
+      copySampleRows(piPred, int(uiStride), shared, int(uiWidth), uiWidth, uiHeight);
     }
   }
 
@@ -163,10 +171,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   }
   else
   {
-    for (uint32_t y = 0; y < uiHeight; y++)
-    {
-      std::fill_n(piResi + y * uiStride, uiWidth, Sample(0));
-    }
+    clearSampleRows(piResi, int(uiStride), uiWidth, uiHeight);
     std::fill_n(pcCoeff, uiWidth * uiHeight, Coefficient(0));
   }
 
@@ -186,11 +191,8 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
 
   m_pcKernels->residual.addClip(piPred, int(uiStride), piResi, int(uiStride), piPred, int(uiStride), int(uiWidth),
                                 int(uiHeight), (1 << bitDepth) - 1);
-  for (uint32_t y = 0; y < uiHeight; y++)
-  {
-    std::copy_n(piPred + y * uiStride, uiWidth, piRecQt + y * uiRecQtStride);
-    std::copy_n(piPred + y * uiStride, uiWidth, piRecIPred + y * uiRecIPredStride);
-  }
+  copySampleRows(piPred, int(uiStride), piRecQt, int(uiRecQtStride), uiWidth, uiHeight);
+  copySampleRows(piPred, int(uiStride), piRecIPred, int(uiRecIPredStride), uiWidth, uiHeight);
 
   ruiDist +=
       m_rdCost->measureBlockDistortion(bitDepth, piPred, static_cast<int>(uiStride), piOrg, static_cast<int>(uiStride),

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -245,6 +248,44 @@ TEST_F(TComDataCUBoundTest, CodedBlockFlagRangesAndBits)
   EXPECT_EQ(m_cu.getCbf(5, COMPONENT_Y), 0);
   EXPECT_EQ(m_cu.getCbf(6, COMPONENT_Y), 0);
   EXPECT_EQ(m_cu.getCbf(7, COMPONENT_Y), 0b111);
+}
+
+TEST_F(TComDataCUBoundTest, PartRangeSettersWriteExactlyTheirRun)
+{
+  // Runs of 1, 4 and 16 parts take shortcuts, the others the general fill.
+  using Setter = std::function<void(uint32_t first, uint32_t count)>;
+  using Getter = std::function<int(uint32_t idx)>;
+  const std::pair<Setter, Getter> fields[] = {
+      {[&](uint32_t i, uint32_t n) { m_cu.setCbfPartRange(3, COMPONENT_Cb, i, n); },
+       [&](uint32_t i) { return int(m_cu.getCbf(i, COMPONENT_Cb)); }},
+      {[&](uint32_t i, uint32_t n) { m_cu.setTransformSkipPartRange(1, COMPONENT_Y, i, n); },
+       [&](uint32_t i) { return int(m_cu.getTransformSkip(i, COMPONENT_Y)); }},
+      {[&](uint32_t i, uint32_t n) { m_cu.setCrossComponentPredictionAlphaPartRange(-4, COMPONENT_Cr, i, n); },
+       [&](uint32_t i) { return int(m_cu.getCrossComponentPredictionAlpha(i, COMPONENT_Cr)); }},
+      {[&](uint32_t i, uint32_t n) { m_cu.setExplicitRdpcmModePartRange(2, COMPONENT_Cb, i, n); },
+       [&](uint32_t i) { return int(m_cu.getExplicitRdpcmMode(COMPONENT_Cb)[i]); }},
+  };
+  const uint32_t first = 40;
+  for (const auto& [set, get] : fields)
+  {
+    const int untouched = get(first);
+    uint32_t previousEnd = first;
+    for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 16u})
+    {
+      SCOPED_TRACE(testing::Message() << "run of " << count);
+      set(first, count);
+      for (uint32_t idx = first - 1; idx <= first + 17; idx++)
+      {
+        const bool written = idx >= first && idx < std::max(previousEnd, first + count);
+        EXPECT_EQ(get(idx) == untouched, !written) << "part " << idx;
+      }
+      previousEnd = std::max(previousEnd, first + count);
+    }
+  }
+  m_cu.setIntraDirSubParts(CHANNEL_LUMA, 7, 77, 4);
+  EXPECT_EQ(m_cu.getIntraDir(CHANNEL_LUMA, 77), 7);
+  EXPECT_EQ(m_cu.getIntraDir(CHANNEL_LUMA, 76), INTRA_DC_IDX);
+  EXPECT_EQ(m_cu.getIntraDir(CHANNEL_LUMA, 78), INTRA_DC_IDX);
 }
 
 TEST_F(TComDataCUBoundTest, PuSettersFollowThePartitionSizeStoredAtThePu)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -411,6 +412,64 @@ TEST_F(IntraPredictionTest, LosslessDpcmPredictsFromTheSourceNeighbour)
   {
     EXPECT_EQ(pred[y * 8], p.p(-1, y));
     EXPECT_EQ(pred[y * 8 + 1], -7);
+  }
+}
+
+TEST_F(IntraPredictionTest, HeldReferencesNameTheLastGatheredBlockOfEachComponent)
+{
+  build(CHROMA_420, 8, true);
+  fill(Content::Noise, 8);
+  TComDataCU& cu = m_stack->at(5, 0, 3);
+  cu.setPartSizeSubParts(SIZE_NxN, 0, 3);
+  cu.setPredModeSubParts(MODE_INTRA, 0, 3);
+  TComTUIterator root(&cu, 0);
+  TComTUIterator first(root, true);
+  TComTUIterator second(root, true);
+  second.advance(root);
+  TComDataCU& parent = m_stack->at(5, 0, 2);
+  parent.setPartSizeSubParts(SIZE_2Nx2N, 0, 2);
+  parent.setPredModeSubParts(MODE_INTRA, 0, 2);
+  TComTUIterator parentRoot(&parent, 0);
+
+  struct Probe
+  {
+    const TComTU* tu;
+    ColourComponent comp;
+    bool filter;
+  };
+  const Probe probes[] = {{&first, COMPONENT_Y, false}, {&first, COMPONENT_Y, true},  {&second, COMPONENT_Y, false},
+                          {&root, COMPONENT_Y, false},  {&root, COMPONENT_Cb, false}, {&parentRoot, COMPONENT_Y, false}};
+  // A step gathers the probe's block (or forgets all with a null TU), then each probe is held or not.
+  struct Step
+  {
+    Probe gather;
+    bool held[std::size(probes)];
+  };
+  const Step steps[] = {
+      {{&first, COMPONENT_Y, false}, {true, false, false, false, false, false}},
+      {{&first, COMPONENT_Y, true}, {true, true, false, false, false, false}},
+      {{&root, COMPONENT_Cb, false}, {true, true, false, false, true, false}},
+      {{&second, COMPONENT_Y, true}, {false, false, true, false, true, false}},
+      {{&root, COMPONENT_Y, false}, {false, false, false, true, true, false}},
+      {{&parentRoot, COMPONENT_Y, true}, {false, false, false, false, true, true}},
+      {{nullptr, COMPONENT_Y, false}, {false, false, false, false, false, false}},
+  };
+  for (size_t s = 0; s < std::size(steps); s++)
+  {
+    const Probe& gather = steps[s].gather;
+    if (gather.tu == nullptr)
+    {
+      m_prediction.forgetReferences();
+    }
+    else
+    {
+      m_prediction.gatherIntraReferenceSamples(*gather.tu, gather.comp, gather.filter);
+    }
+    for (size_t p = 0; p < std::size(probes); p++)
+    {
+      EXPECT_EQ(m_prediction.holdsReferences(*probes[p].tu, probes[p].comp, probes[p].filter), steps[s].held[p])
+          << "step " << s << " probe " << p;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -96,7 +97,7 @@ TEST_F(TComYuvDeathTest, PartitionOutsideTheBlockEndsTheProcess)
   // Partition 4 starts at luma (8, 0), outside an 8x8 block.
   EXPECT_EXIT(yuv.getPartSampleAddr(COMPONENT_Y, 4), testing::ExitedWithCode(1),
               "^Assertion failed: \\(blkX<getWidth\\(id\\) && blkY<getHeight\\(id\\)\\), file "
-              "source/Lib/TLibCommon/TComYuv.cpp, line [0-9]+\n$");
+              "source/Lib/TLibCommon/TComYuv.h, line [0-9]+\n$");
   yuv.destroy();
 }
 
@@ -293,6 +294,60 @@ TEST_F(TComYuvTest, ResidualAndClippedReconstructionUseEachBuffersStride)
   }
 }
 
+TEST_F(TComYuvTest, ResidualKernelsOfEveryCpuLevelMatchThePlainLoops)
+{
+  // 4:2:2 at a 16x16 CU: chroma blocks of 8x16, narrower than the buffers' strides.
+  TComYuv source;
+  TComYuv prediction;
+  TComYuv plainResidual;
+  TComYuv plainReconstruction;
+  for (TComYuv* yuv : {&source, &prediction, &plainResidual, &plainReconstruction})
+  {
+    create(*yuv, 32, 32, CHROMA_422);
+  }
+  fillPattern(source, 7);
+  fillPattern(prediction, 2);
+  *prediction.getSampleAddr(COMPONENT_Y, 1, 1) = 1020; // clips at 8 bits
+  const int bitDepths[NUM_CHANNEL_TYPES] = {8, 10};
+  plainResidual.computeResidual(&source, &prediction, 16);
+  plainReconstruction.addResidualClipped(&prediction, &source, 16, bitDepths);
+
+  for (int level = 0; level <= int(detectCpuLevel()); level++)
+  {
+    SCOPED_TRACE(cpuLevelName(CpuLevel(level)));
+    TComKernelTable table;
+    fillKernelTable(table, CpuLevel(level));
+    TComYuv residual;
+    TComYuv reconstruction;
+    create(residual, 32, 32, CHROMA_422);
+    create(reconstruction, 32, 32, CHROMA_422);
+    residual.setResidualKernels(table.residual);
+    reconstruction.setResidualKernels(table.residual);
+    residual.computeResidual(&source, &prediction, 16);
+    reconstruction.addResidualClipped(&prediction, &source, 16, bitDepths);
+    for (ColourComponent id : kComponents)
+    {
+      for (uint32_t y = 0; y < residual.getHeight(id); y++)
+      {
+        for (uint32_t x = 0; x < residual.getWidth(id); x++)
+        {
+          ASSERT_EQ(*residual.getSampleAddr(id, x, y), *plainResidual.getSampleAddr(id, x, y)) << id << " " << x;
+          ASSERT_EQ(*reconstruction.getSampleAddr(id, x, y), *plainReconstruction.getSampleAddr(id, x, y))
+              << id << " " << x;
+        }
+      }
+    }
+    residual.destroy();
+    reconstruction.destroy();
+  }
+  EXPECT_EQ(*plainReconstruction.getSampleAddr(COMPONENT_Y, 1, 1), 255);
+  EXPECT_EQ(*plainResidual.getSampleAddr(COMPONENT_Cb, 8, 0), -5) << "beyond the block";
+  for (TComYuv* yuv : {&source, &prediction, &plainResidual, &plainReconstruction})
+  {
+    yuv->destroy();
+  }
+}
+
 TEST_F(TComYuvTest, BiPredictionAverageRoundsAndClipsPerChannel)
 {
   TComYuv first;
@@ -381,5 +436,47 @@ TEST_F(TComYuvTest, RemoveHighFrequencyDoublesOwnMinusOtherWithOptionalClip)
   EXPECT_EQ(*own.getSampleAddr(COMPONENT_Y, 8, 7), 10);
   own.destroy();
   other.destroy();
+}
+TEST(TComYuvRowsTest, RowCopiesAndClearsTouchOnlyTheBlockAtEveryWidth)
+{
+  // The coding-block widths and others around them, each with strides wider than the row.
+  struct Case
+  {
+    uint32_t width;
+    uint32_t height;
+    int srcStride;
+    int dstStride;
+  };
+  const Case cases[] = {{4, 4, 4, 72}, {4, 8, 9, 5},  {8, 8, 8, 8},    {8, 3, 72, 13}, {16, 16, 16, 80},
+                        {16, 2, 33, 17}, {32, 32, 64, 32}, {32, 1, 40, 41}, {64, 64, 64, 72}, {1, 5, 3, 2},
+                        {2, 4, 2, 7},   {6, 3, 7, 9},  {12, 2, 12, 12}, {48, 3, 50, 49}, {4, 0, 4, 4}};
+  const Sample guard = -77;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " strides " << c.srcStride << ", " << c.dstStride);
+    const size_t rows = c.height + 1;
+    std::vector<Sample> src(rows * size_t(c.srcStride) + c.width);
+    for (size_t i = 0; i < src.size(); i++)
+    {
+      src[i] = static_cast<Sample>(i * 7 + 1);
+    }
+    std::vector<Sample> dst(rows * size_t(c.dstStride) + c.width, guard);
+    auto inBlock = [&](size_t i)
+    { return i / size_t(c.dstStride) < c.height && i % size_t(c.dstStride) < c.width; };
+
+    copySampleRows(src.data(), c.srcStride, dst.data(), c.dstStride, c.width, c.height);
+    for (size_t i = 0; i < dst.size(); i++)
+    {
+      const size_t x = i % size_t(c.dstStride);
+      const size_t y = i / size_t(c.dstStride);
+      ASSERT_EQ(dst[i], inBlock(i) ? src[y * size_t(c.srcStride) + x] : guard) << "sample " << i;
+    }
+
+    clearSampleRows(dst.data(), c.dstStride, c.width, c.height);
+    for (size_t i = 0; i < dst.size(); i++)
+    {
+      ASSERT_EQ(dst[i], inBlock(i) ? Sample(0) : guard) << "sample " << i;
+    }
+  }
 }
 } // namespace
