@@ -53,6 +53,22 @@ void lastPrefixContextLayout(int log2Size, ChannelKind chType, uint32_t& offset,
 // Intra direction of the component at absPartIdx, the derived chroma mode resolved. The 4:2:2
 // mode mapping is left out: it keeps 10 and 26 and maps no other mode onto them, and those two
 // are all its caller asks about.
+// Whether the 4x4 group at (groupX, groupY) of a TU of the given width holds a non-zero level;
+// the rows are read as pairs of levels.
+bool groupHoldsLevel(const Coefficient* coeff, uint32_t width, uint32_t groupX, uint32_t groupY)
+{
+  static_assert(sizeof(Coefficient) == 4);
+  const Coefficient* row = coeff + groupY * 4 * width + groupX * 4;
+  uint64_t any = 0;
+  for (uint32_t y = 0; y < 4; y++, row += width)
+  {
+    uint64_t pairs[2];
+    std::memcpy(pairs, row, sizeof(pairs));
+    any |= pairs[0] | pairs[1];
+  }
+  return any != 0;
+}
+
 uint32_t intraDirectionForResidual(const TComDataCU& cu, uint32_t absPartIdx, ColourComponent compID)
 {
   const ChannelKind chType = toChannelKind(compID);
@@ -93,11 +109,11 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     TCOM_ASSERT(width <= sps.getMaxTrSize());
   }
   const uint32_t numCoeffs = width * height;
-  const uint32_t numNonZero = uint32_t(std::count_if(pcCoef, pcCoef + numCoeffs, [](Coefficient c) { return c != 0; }));
-  if (numNonZero == 0)
+  const bool empty = std::all_of(pcCoef, pcCoef + numCoeffs, [](Coefficient c) { return c == 0; });
+  if (empty)
   {
     std::cerr << "ERROR: codeCoeffNxN called for empty TU!" << std::endl;
-    TCOM_ASSERT(numNonZero != 0);
+    TCOM_ASSERT(!empty);
   }
 
   const int log2Width = log2Of(width);
@@ -138,22 +154,27 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
   TUCodingParameters params;
   deriveTuCodingParameters(params, rTu, compID);
 
-  // Last significant coefficient; every group holding a coefficient is marked coded.
-  uint32_t groupFlags[MAX_GROUPS_PER_TU] = {};
-  int lastScanPos = -1;
-  uint32_t posLast = 0;
-  for (uint32_t seen = 0; seen < numNonZero;)
+  // Every group holding a level is marked coded; the last significant coefficient is in the last
+  // of them in scan order.
+  uint32_t groupFlags[MAX_GROUPS_PER_TU];
+  for (uint32_t groupY = 0; groupY < params.groupsHigh; groupY++)
   {
-    lastScanPos++;
-    posLast = params.positionScan[lastScanPos];
-    if (pcCoef[posLast] != 0)
+    for (uint32_t groupX = 0; groupX < params.groupsWide; groupX++)
     {
-      const uint32_t posY = posLast >> log2Width;
-      const uint32_t posX = posLast - (posY << log2Width);
-      groupFlags[(posX >> 2) + (posY >> 2) * params.groupsWide] = 1;
-      seen++;
+      groupFlags[groupX + groupY * params.groupsWide] = groupHoldsLevel(pcCoef, width, groupX, groupY) ? 1 : 0;
     }
   }
+  int lastGroupFound = int(params.groupsWide * params.groupsHigh) - 1;
+  while (groupFlags[params.groupScan[lastGroupFound]] == 0)
+  {
+    lastGroupFound--;
+  }
+  int lastScanPos = lastGroupFound * int(GROUP_SIZE) + int(GROUP_SIZE) - 1;
+  while (pcCoef[params.positionScan[lastScanPos]] == 0)
+  {
+    lastScanPos--;
+  }
+  const uint32_t posLast = params.positionScan[lastScanPos];
   {
     const uint32_t posY = posLast >> log2Width;
     const uint32_t posX = posLast - (posY << log2Width);
