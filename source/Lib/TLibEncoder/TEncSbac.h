@@ -12,6 +12,7 @@
 #include "TLibCommon/TComSaoParams.h"
 #include "TLibCommon/TComTU.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t MAX_NUM_CTX_MOD = 512;
@@ -90,8 +91,10 @@ public:
 private:
   // Calls visit(set, init table) for each of the context sets in array order.
   template <typename Visit> void xForEachContextSet(Visit&& visit);
-  // Whether est was last filled from these inputs; otherwise records them in est.
-  bool xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const;
+  // Whether source holds the sizes followed by the contexts [first, end); otherwise records them
+  // there.
+  static bool xSameEstimateSource(uint8_t* source, int& sourceLength, const void* sizes, std::size_t sizeBytes,
+                                  const ContextModel* first, const ContextModel* end);
   void xCopyContextModels(const TEncSbac& src);
   // Truncated unary: the first bin with ctx[0], the others with ctx[offset].
   void xCodeTruncatedUnary(uint32_t symbol, ContextModel* ctx, uint32_t offset, uint32_t maxSymbol);

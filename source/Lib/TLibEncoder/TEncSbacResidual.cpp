@@ -587,60 +587,50 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
   }
 }
 
-bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
+bool TEncSbac::xSameEstimateSource(uint8_t* source, int& sourceLength, const void* sizes, size_t sizeBytes,
+                                   const ContextModel* first, const ContextModel* end)
 {
-  // The tables are a function of these inputs alone: the cbf contexts and the context sets from
-  // rqt_root_cbf to the greater-2 flags, which lie next to each other, each taken whole, coded
-  // flags included (a changed flag only costs a refill). Each piece is compared where it is
-  // kept, and from the first difference on copied there instead.
-  const int32_t sizes[3] = {width, height, int32_t(chType)};
-  const ContextModel* residualFirst = m_ctxRqtRootCbf.rowAt(0);
-  const ContextModel* residualEnd = m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size();
-  const size_t cbfBytes = m_ctxCbf.size() * sizeof(ContextModel);
-  const size_t residualBytes = size_t(residualEnd - residualFirst) * sizeof(ContextModel);
-  const int length = int(sizeof(sizes) + sizeof(m_riceStatistics) + cbfBytes + residualBytes);
+  const size_t contextBytes = size_t(end - first) * sizeof(ContextModel);
+  const int length = int(sizeBytes + contextBytes);
   TCOM_ASSERT(length <= CoeffBitEstimates::MAX_SOURCE_BYTES);
-  bool same = est.sourceLength == length;
-  int offset = 0;
-  const auto compareOrCopy = [&](const void* data, size_t bytes)
+  const bool same = sourceLength == length && (sizeBytes == 0 || std::memcmp(source, sizes, sizeBytes) == 0) &&
+                    std::memcmp(source + sizeBytes, first, contextBytes) == 0;
+  if (!same)
   {
-    same = same && std::memcmp(est.source + offset, data, bytes) == 0;
-    if (!same)
+    if (sizeBytes > 0)
     {
-      std::memcpy(est.source + offset, data, bytes);
+      std::memcpy(source, sizes, sizeBytes);
     }
-    offset += int(bytes);
-  };
-  compareOrCopy(sizes, sizeof(sizes));
-  compareOrCopy(m_riceStatistics, sizeof(m_riceStatistics));
-  compareOrCopy(m_ctxCbf.rowAt(0), cbfBytes);
-  compareOrCopy(residualFirst, residualBytes);
-  est.sourceLength = length;
+    std::memcpy(source + sizeBytes, first, contextBytes);
+    sourceLength = length;
+  }
   return same;
 }
 
 void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType)
 {
   CoeffBitEstimates& est = *pcEstBitsSbac;
-  if (xSameEstimateSource(est, width, height, chType))
+  // The cbf entries are a function of the cbf contexts alone, and the entries of a channel of
+  // its sizes and the context sets from rqt_root_cbf to the greater-2 flags (which lie next to
+  // each other), coded flags included (a changed flag only costs a refill). Each source is kept
+  // apart, so that a change of channel or of the cbf contexts alone refills little. The few
+  // entries both channels share are filled every time.
+  if (!xSameEstimateSource(est.cbfSource, est.cbfSourceLength, nullptr, 0, m_ctxCbf.rowAt(0),
+                           m_ctxCbf.rowAt(0) + m_ctxCbf.size()))
   {
-    return;
-  }
-  const bool isLuma = isLumaChannel(chType);
-
-  for (uint32_t i = 0; i < uint32_t(NUM_CBF_CTX); i++)
-  {
-    const ContextModel& ctx = m_ctxCbf.at(i / CBF_CTX_CHROMA_OFFSET, i % CBF_CTX_CHROMA_OFFSET);
-    for (uint32_t bin = 0; bin < 2; bin++)
+    for (uint32_t i = 0; i < uint32_t(NUM_CBF_CTX); i++)
     {
-      est.cbfBits[i][bin] = ctx.getBinCost(bin);
+      const ContextModel& ctx = m_ctxCbf.at(i / CBF_CTX_CHROMA_OFFSET, i % CBF_CTX_CHROMA_OFFSET);
+      for (uint32_t bin = 0; bin < 2; bin++)
+      {
+        est.cbfBits[i][bin] = ctx.getBinCost(bin);
+      }
     }
   }
   for (uint32_t bin = 0; bin < 2; bin++)
   {
     est.rootCbfBits[0][bin] = m_ctxRqtRootCbf.at(0, 0).getBinCost(bin);
   }
-
   for (uint32_t k = 0; k < uint32_t(NUM_SIG_COEFF_GROUP_CTX); k++)
   {
     for (uint32_t bin = 0; bin < 2; bin++)
@@ -648,6 +638,17 @@ void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width
       est.sigCoeffGroupBits[k][bin] = m_ctxCodedSubBlockFlag.at(chType, k).getBinCost(bin);
     }
   }
+  for (uint32_t i = 0; i < uint32_t(NUM_RICE_STATISTICS_SETS); i++)
+  {
+    est.riceStatistics[i] = int32_t(m_riceStatistics[i]);
+  }
+  const int32_t sizes[2] = {width, height};
+  if (xSameEstimateSource(est.channelSource[chType], est.channelSourceLength[chType], sizes, sizeof(sizes),
+                          m_ctxRqtRootCbf.rowAt(0), m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size()))
+  {
+    return;
+  }
+  const bool isLuma = isLumaChannel(chType);
 
   const uint32_t sigOffset = sigCtxChannelOffset(!isLuma);
   const int set = (width == 4 && height == 4) ? 0 : (width == 8 && height == 8) ? 1 : 2;
@@ -704,10 +705,5 @@ void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width
     {
       est.greater2Bits[i][bin] = m_ctxGreater2Flag.at(0, i).getBinCost(bin);
     }
-  }
-
-  for (uint32_t i = 0; i < uint32_t(NUM_RICE_STATISTICS_SETS); i++)
-  {
-    est.riceStatistics[i] = int32_t(m_riceStatistics[i]);
   }
 }
