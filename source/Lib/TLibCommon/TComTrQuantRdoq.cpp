@@ -290,8 +290,12 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
   // both sums, in the same order as the walk would (so the sums are equal there, and no later step
   // reads their costs); the walk starts at that level. A zero coefficient adds exactly +0.0 to the
   // non-negative sum, so only the other costs are gathered (into costZero, whose entries the walk
-  // writes before it reads them) and summed after the scan, keeping the serial additions few. One
-  // loop per setting of the scaling and adaptive-QP flags, so that neither is tested per position.
+  // writes before it reads them) and summed after the scan, keeping the serial additions few. Some
+  // level rounds to non-zero, so half a step is within the magnitude limit, and the limit does not
+  // touch the magnitudes below half a step. One loop per setting of the scaling and adaptive-QP
+  // flags, so that neither is tested per position.
+  const int64_t halfStep = int64_t(1) << (qBits - 1);
+  TCOM_ASSERT(halfStep <= magnitudeLimit);
   const auto uncodedTail = [&]<bool SCALING, bool ADAPT_QP>()
   {
     uint32_t gathered = 0;
@@ -300,8 +304,8 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
     {
       const uint32_t blkPos = params.positionScan[pos];
       const int64_t factor = SCALING ? factors[blkPos] : flatFactor;
-      const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
-      if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+      const int64_t magnitude = std::abs(int64_t(coeff[blkPos])) * factor;
+      if (magnitude >= halfStep)
       {
         break;
       }
