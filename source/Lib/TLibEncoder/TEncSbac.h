@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TEncBinCoder.h"
+#include "TEncBinCoderCABACCounter.h"
 #include "TEncEntropyIf.h"
 
 #include "TLibCommon/ContextModel.h"
@@ -86,7 +87,11 @@ public:
 
   // The engine is owned elsewhere; the slice writer points it at the real engine.
   TEncBinIf* getBinIf() const { return m_binIf; }
-  void setBinIf(TEncBinIf* binIf) { m_binIf = binIf; }
+  void setBinIf(TEncBinIf* binIf)
+  {
+    m_binIf = binIf;
+    m_binCounter = dynamic_cast<TEncBinCABACCounter*>(binIf);
+  }
 
 private:
   // Calls visit(set, init table) for each of the context sets in array order.
@@ -113,10 +118,23 @@ private:
   void xCodeSaoMergeFlag(uint32_t flag);
   void xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol);
   void xCodeBypassFixedLength(uint32_t numBins, uint32_t symbol) { m_binIf->codeBypassBins(symbol, numBins); }
+  // The rate-distortion search prices most bins: a counting engine gets them inline.
+  void xCodeBin(uint32_t bin, ContextModel& ctx)
+  {
+    if (m_binCounter != nullptr)
+    {
+      m_binCounter->countBin(bin, ctx);
+    }
+    else
+    {
+      m_binIf->codeBin(bin, ctx);
+    }
+  }
   // End of residual coding helpers
 
   TComBitIf* m_bitIf = nullptr;
   TEncBinIf* m_binIf = nullptr;
+  TEncBinCABACCounter* m_binCounter = nullptr; // m_binIf when it is a counter, else null
   ContextModel m_contextModels[MAX_NUM_CTX_MOD];
   uint32_t m_numContextModels = 0;
 

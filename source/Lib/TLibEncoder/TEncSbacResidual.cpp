@@ -217,7 +217,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (group != 0 && group != lastGroup)
     {
       const uint32_t ctx = sigGroupContext(groupFlags, groupX, groupY, params.groupsWide, params.groupsHigh);
-      m_binIf->codeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
+      xCodeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
     }
     else
     {
@@ -237,7 +237,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
         if (!inferred)
         {
           const int ctx = getSigCtxInc(pattern, params, scanPos, log2Width, log2Height, chType);
-          m_binIf->codeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
+          xCodeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
         }
         if (sig != 0)
         {
@@ -276,7 +276,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     for (uint32_t k = 0; k < numC1; k++)
     {
       const uint32_t greater1 = absLevels[k] > 1 ? 1 : 0;
-      m_binIf->codeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
+      xCodeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
       if (greater1 != 0)
       {
         c1 = 0;
@@ -297,7 +297,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (firstC2 != -1)
     {
       const uint32_t greater2 = absLevels[firstC2] > 2 ? 1 : 0;
-      m_binIf->codeBin(greater2, greater2Ctx[ctxSet]);
+      xCodeBin(greater2, greater2Ctx[ctxSet]);
       escapeData = escapeData || greater2 != 0;
     }
 
@@ -372,11 +372,11 @@ void TEncSbac::xCodeLastSigCoeffPos(uint32_t posX, uint32_t posY, int width, int
     ContextModel* ctx = set.rowAt(chType);
     for (uint32_t i = 0; i < groupIdx; i++)
     {
-      m_binIf->codeBin(1, ctx[offset + (i >> shift)]);
+      xCodeBin(1, ctx[offset + (i >> shift)]);
     }
     if (groupIdx < g_auiLastPosGroupIdx[size - 1])
     {
-      m_binIf->codeBin(0, ctx[offset + (groupIdx >> shift)]);
+      xCodeBin(0, ctx[offset + (groupIdx >> shift)]);
     }
   };
   codePrefix(m_ctxLastXPrefix, groupIdxX, width);
@@ -555,18 +555,18 @@ void TEncSbac::xCodeSaoTypeIndex(uint32_t typeIdx)
   TCOM_ASSERT(typeIdx <= 2);
   if (typeIdx == 0)
   {
-    m_binIf->codeBin(0, m_ctxSaoTypeIdx.at(0, 0));
+    xCodeBin(0, m_ctxSaoTypeIdx.at(0, 0));
   }
   else
   {
-    m_binIf->codeBin(1, m_ctxSaoTypeIdx.at(0, 0));
+    xCodeBin(1, m_ctxSaoTypeIdx.at(0, 0));
     m_binIf->codeBypassBin(typeIdx == 1 ? 0 : 1);
   }
 }
 
 void TEncSbac::xCodeSaoMergeFlag(uint32_t flag)
 {
-  m_binIf->codeBin(flag, m_ctxSaoMergeFlag.at(0, 0));
+  xCodeBin(flag, m_ctxSaoMergeFlag.at(0, 0));
 }
 
 void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
