@@ -50,9 +50,6 @@ void lastPrefixContextLayout(int log2Size, ChannelKind chType, uint32_t& offset,
   }
 }
 
-// Intra direction of the component at absPartIdx, the derived chroma mode resolved. The 4:2:2
-// mode mapping is left out: it keeps 10 and 26 and maps no other mode onto them, and those two
-// are all its caller asks about.
 // Whether the 4x4 group at (groupX, groupY) of a TU of the given width holds a non-zero level;
 // the rows are read as pairs of levels.
 bool groupHoldsLevel(const Coefficient* coeff, uint32_t width, uint32_t groupX, uint32_t groupY)
@@ -69,6 +66,9 @@ bool groupHoldsLevel(const Coefficient* coeff, uint32_t width, uint32_t groupX, 
   return any != 0;
 }
 
+// Intra direction of the component at absPartIdx, the derived chroma mode resolved. The 4:2:2
+// mode mapping is left out: it keeps 10 and 26 and maps no other mode onto them, and those two
+// are all its caller asks about.
 uint32_t intraDirectionForResidual(const TComDataCU& cu, uint32_t absPartIdx, ColourComponent compID)
 {
   const ChannelKind chType = toChannelKind(compID);
