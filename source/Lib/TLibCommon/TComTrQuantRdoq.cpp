@@ -288,17 +288,14 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
 
   // The positions before the first level that rounds to non-zero only add their uncoded cost to
   // both sums, in the same order as the walk would (so the sums are equal there, and no later step
-  // reads their costs); the walk starts at that level. A zero coefficient adds exactly +0.0 to the
-  // non-negative sum, so only the other costs are gathered (into costZero, whose entries the walk
-  // writes before it reads them) and summed after the scan, keeping the serial additions few. Some
-  // level rounds to non-zero, so half a step is within the magnitude limit, and the limit does not
-  // touch the magnitudes below half a step. One loop per setting of the scaling and adaptive-QP
-  // flags, so that neither is tested per position.
+  // reads their costs); the walk starts at that level. Some level rounds to non-zero, so half a
+  // step is within the magnitude limit, and the limit does not touch the magnitudes below half a
+  // step. One loop per setting of the scaling and adaptive-QP flags, so that neither is tested per
+  // position.
   const int64_t halfStep = int64_t(1) << (qBits - 1);
   TCOM_ASSERT(halfStep <= magnitudeLimit);
   const auto uncodedTail = [&]<bool SCALING, bool ADAPT_QP>()
   {
-    uint32_t gathered = 0;
     int pos = int(count) - 1;
     for (; pos >= 0; pos--)
     {
@@ -314,13 +311,8 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
         arlCoeff[blkPos] = Coefficient(scaleByPowerOfTwo(magnitude + scaleByPowerOfTwo(1, arlShift - 1), -arlShift));
       }
       const double errorScale = SCALING ? errorScales[blkPos] : flatErrorScale;
-      costZero[gathered] = double(magnitude) * double(magnitude) * errorScale;
-      gathered += magnitude != 0 ? 1 : 0;
+      blockUncodedCost += double(magnitude) * double(magnitude) * errorScale;
       levels[blkPos] = 0;
-    }
-    for (uint32_t i = 0; i < gathered; i++)
-    {
-      blockUncodedCost += costZero[i];
     }
     return pos;
   };
