@@ -17,11 +17,14 @@ struct CoeffBitEstimates
   int32_t cbfBits[10][2] = {};          // [cbf context: luma 0..4, chroma 5..9][bin]
   int32_t rootCbfBits[4][2] = {};       // [0][bin]: rqt_root_cbf; entries 1..3 are not read
   int32_t riceStatistics[4] = {};       // Rice statistics of the coder, per statistics set
-  // What the tables were last filled from (sizes, channel, Rice statistics, context states), so
-  // that the filler skips a refill from the same; sourceLength 0 before the first fill.
-  static constexpr int MAX_SOURCE_BYTES = 512;
-  uint8_t source[MAX_SOURCE_BYTES] = {};
-  int sourceLength = 0;
+  // What the entries were last filled from, so that the filler skips a refill from the same:
+  // the cbf contexts for cbfBits, and per channel its sizes and the residual contexts for the
+  // entries of that channel; lengths 0 before the first fill.
+  static constexpr int MAX_SOURCE_BYTES = 320;
+  uint8_t cbfSource[MAX_SOURCE_BYTES] = {};
+  int cbfSourceLength = 0;
+  uint8_t channelSource[2][MAX_SOURCE_BYTES] = {};
+  int channelSourceLength[2] = {};
 };
 
 static_assert(offsetof(CoeffBitEstimates, riceStatistics) + sizeof(CoeffBitEstimates::riceStatistics) ==

@@ -288,8 +288,12 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
 
   // The positions before the first level that rounds to non-zero only add their uncoded cost to
   // both sums, in the same order as the walk would (so the sums are equal there, and no later step
-  // reads their costs); the walk starts at that level. One loop per setting of the scaling and
-  // adaptive-QP flags, so that neither is tested per position.
+  // reads their costs); the walk starts at that level. Some level rounds to non-zero, so half a
+  // step is within the magnitude limit, and the limit does not touch the magnitudes below half a
+  // step. One loop per setting of the scaling and adaptive-QP flags, so that neither is tested per
+  // position.
+  const int64_t halfStep = int64_t(1) << (qBits - 1);
+  TCOM_ASSERT(halfStep <= magnitudeLimit);
   const auto uncodedTail = [&]<bool SCALING, bool ADAPT_QP>()
   {
     int pos = int(count) - 1;
@@ -297,8 +301,8 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
     {
       const uint32_t blkPos = params.positionScan[pos];
       const int64_t factor = SCALING ? factors[blkPos] : flatFactor;
-      const int64_t magnitude = std::min(std::abs(int64_t(coeff[blkPos])) * factor, magnitudeLimit);
-      if (((magnitude + (int64_t(1) << (qBits - 1))) >> qBits) != 0)
+      const int64_t magnitude = std::abs(int64_t(coeff[blkPos])) * factor;
+      if (magnitude >= halfStep)
       {
         break;
       }

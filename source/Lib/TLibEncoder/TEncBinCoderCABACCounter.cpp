@@ -7,13 +7,6 @@ void TEncBinCABACCounter::finishCoding()
   m_fracBits &= 0x7FFF;
 }
 
-void TEncBinCABACCounter::codeBin(uint32_t bin, ContextModel& ctx)
-{
-  m_binsCoded += m_binCountIncrement;
-  m_fracBits += uint64_t(ctx.getBinCost(bin));
-  ctx.stepWithBin(bin);
-}
-
 void TEncBinCABACCounter::codeBypassBin(uint32_t)
 {
   m_binsCoded += m_binCountIncrement;

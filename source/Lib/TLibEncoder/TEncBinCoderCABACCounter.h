@@ -4,12 +4,20 @@
 
 #include "TEncBinCoderCABAC.h"
 
-class TEncBinCABACCounter : public TEncBinCABAC
+class TEncBinCABACCounter final : public TEncBinCABAC
 {
 public:
   void finishCoding() override;
   uint32_t getWrittenBitCount() const override { return m_bitSink->getWrittenBitCount() + uint32_t(m_fracBits >> 15); }
-  void codeBin(uint32_t bin, ContextModel& ctx) override;
+  void codeBin(uint32_t bin, ContextModel& ctx) override { countBin(bin, ctx); }
+  // codeBin for callers that hold the counter itself: inline, without the call through the
+  // engine interface.
+  void countBin(uint32_t bin, ContextModel& ctx)
+  {
+    m_binsCoded += m_binCountIncrement;
+    m_fracBits += uint64_t(ctx.getBinCost(bin));
+    ctx.stepWithBin(bin);
+  }
   void codeBypassBin(uint32_t bin) override;
   void codeBypassBins(uint32_t bins, uint32_t numBins) override;
   void codeTerminatingBin(uint32_t bin) override;

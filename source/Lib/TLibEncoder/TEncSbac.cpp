@@ -216,18 +216,18 @@ void TEncSbac::xCodeTruncatedUnary(uint32_t symbol, ContextModel* ctx, uint32_t 
   {
     return;
   }
-  m_binIf->codeBin(symbol != 0 ? 1 : 0, ctx[0]);
+  xCodeBin(symbol != 0 ? 1 : 0, ctx[0]);
   if (symbol == 0)
   {
     return;
   }
   for (uint32_t i = 1; i < symbol; i++)
   {
-    m_binIf->codeBin(1, ctx[offset]);
+    xCodeBin(1, ctx[offset]);
   }
   if (symbol < maxSymbol)
   {
-    m_binIf->codeBin(0, ctx[offset]);
+    xCodeBin(0, ctx[offset]);
   }
 }
 
@@ -257,26 +257,26 @@ void TEncSbac::codeSplitCuFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t
   }
   const uint32_t uiCtx = pcCU->splitFlagContext(uiAbsPartIdx, uiDepth);
   TCOM_ASSERT(uiCtx < 3);
-  m_binIf->codeBin(pcCU->getDepth(uiAbsPartIdx) > uiDepth ? 1 : 0, m_ctxSplitCuFlag.at(0, uiCtx));
+  xCodeBin(pcCU->getDepth(uiAbsPartIdx) > uiDepth ? 1 : 0, m_ctxSplitCuFlag.at(0, uiCtx));
 }
 
 void TEncSbac::codeTransquantBypassFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
-  m_binIf->codeBin(pcCU->getCUTransquantBypass(uiAbsPartIdx) ? 1 : 0, m_ctxTransquantBypassFlag.at(0, 0));
+  xCodeBin(pcCU->getCUTransquantBypass(uiAbsPartIdx) ? 1 : 0, m_ctxTransquantBypassFlag.at(0, 0));
 }
 
 void TEncSbac::codeCuSkipFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
   const uint32_t uiCtx = pcCU->skipFlagContext(uiAbsPartIdx);
   TCOM_ASSERT(uiCtx < 3);
-  m_binIf->codeBin(pcCU->getSkipFlag(uiAbsPartIdx) ? 1 : 0, m_ctxCuSkipFlag.at(0, uiCtx));
+  xCodeBin(pcCU->getSkipFlag(uiAbsPartIdx) ? 1 : 0, m_ctxCuSkipFlag.at(0, uiCtx));
 }
 
 void TEncSbac::codePredModeFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
   const PredictionMode mode = pcCU->getPredictionMode(uiAbsPartIdx);
   TCOM_ASSERT(mode == MODE_INTER || mode == MODE_INTRA);
-  m_binIf->codeBin(mode == MODE_INTRA ? 1 : 0, m_ctxPredModeFlag.at(0, 0));
+  xCodeBin(mode == MODE_INTRA ? 1 : 0, m_ctxPredModeFlag.at(0, 0));
 }
 
 void TEncSbac::xCodePartModeAmpTail(bool amp, bool asymmetric, uint32_t lowerOrRight)
@@ -285,7 +285,7 @@ void TEncSbac::xCodePartModeAmpTail(bool amp, bool asymmetric, uint32_t lowerOrR
   {
     return;
   }
-  m_binIf->codeBin(asymmetric ? 0 : 1, m_ctxPartMode.at(0, 3));
+  xCodeBin(asymmetric ? 0 : 1, m_ctxPartMode.at(0, 3));
   if (asymmetric)
   {
     m_binIf->codeBypassBin(lowerOrRight);
@@ -306,39 +306,39 @@ void TEncSbac::codePartMode(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t ui
     TCOM_ASSERT(partSize == SIZE_2Nx2N || (partSize == SIZE_NxN && atMinDepth));
     if (atMinDepth)
     {
-      m_binIf->codeBin(partSize == SIZE_2Nx2N ? 1 : 0, m_ctxPartMode.at(0, 0));
+      xCodeBin(partSize == SIZE_2Nx2N ? 1 : 0, m_ctxPartMode.at(0, 0));
     }
     return;
   }
 
   switch (partSize)
   {
-  case SIZE_2Nx2N: m_binIf->codeBin(1, m_ctxPartMode.at(0, 0)); break;
+  case SIZE_2Nx2N: xCodeBin(1, m_ctxPartMode.at(0, 0)); break;
   case SIZE_2NxN:
   case SIZE_2NxnU:
   case SIZE_2NxnD:
     TCOM_ASSERT(partSize == SIZE_2NxN || amp);
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 0));
-    m_binIf->codeBin(1, m_ctxPartMode.at(0, 1));
+    xCodeBin(0, m_ctxPartMode.at(0, 0));
+    xCodeBin(1, m_ctxPartMode.at(0, 1));
     xCodePartModeAmpTail(amp, partSize != SIZE_2NxN, partSize == SIZE_2NxnD ? 1 : 0);
     break;
   case SIZE_Nx2N:
   case SIZE_nLx2N:
   case SIZE_nRx2N:
     TCOM_ASSERT(partSize == SIZE_Nx2N || amp);
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 0));
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 1));
+    xCodeBin(0, m_ctxPartMode.at(0, 0));
+    xCodeBin(0, m_ctxPartMode.at(0, 1));
     if (atMinDepth && !is8x8)
     {
-      m_binIf->codeBin(1, m_ctxPartMode.at(0, 2));
+      xCodeBin(1, m_ctxPartMode.at(0, 2));
     }
     xCodePartModeAmpTail(amp, partSize != SIZE_Nx2N, partSize == SIZE_nRx2N ? 1 : 0);
     break;
   case SIZE_NxN:
     TCOM_ASSERT(atMinDepth && !is8x8);
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 0));
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 1));
-    m_binIf->codeBin(0, m_ctxPartMode.at(0, 2));
+    xCodeBin(0, m_ctxPartMode.at(0, 0));
+    xCodeBin(0, m_ctxPartMode.at(0, 1));
+    xCodeBin(0, m_ctxPartMode.at(0, 2));
     break;
   default: TCOM_ASSERT(0); break;
   }
@@ -346,7 +346,7 @@ void TEncSbac::codePartMode(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t ui
 
 void TEncSbac::codePuMergeFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
-  m_binIf->codeBin(pcCU->getMergeFlag(uiAbsPartIdx) ? 1 : 0, m_ctxMergeFlag.at(0, 0));
+  xCodeBin(pcCU->getMergeFlag(uiAbsPartIdx) ? 1 : 0, m_ctxMergeFlag.at(0, 0));
 }
 
 void TEncSbac::codePuMergeIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
@@ -363,7 +363,7 @@ void TEncSbac::codePuMergeIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
     const uint32_t bin = i != mergeIdx ? 1 : 0;
     if (i == 0)
     {
-      m_binIf->codeBin(bin, m_ctxMergeIdx.at(0, 0));
+      xCodeBin(bin, m_ctxMergeIdx.at(0, 0));
     }
     else
     {
@@ -386,7 +386,7 @@ void TEncSbac::codeInterPredIdc(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   if (pcCU->getPartitionSize(uiAbsPartIdx) == SIZE_2Nx2N || pcCU->getHeight(uiAbsPartIdx) != 8)
   {
     TCOM_ASSERT(depth < 4);
-    m_binIf->codeBin(dir == 2 ? 1 : 0, m_ctxInterPredIdc.at(0, depth));
+    xCodeBin(dir == 2 ? 1 : 0, m_ctxInterPredIdc.at(0, depth));
   }
   else
   {
@@ -394,7 +394,7 @@ void TEncSbac::codeInterPredIdc(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   }
   if (dir < 2)
   {
-    m_binIf->codeBin(dir, m_ctxInterPredIdc.at(0, 4));
+    xCodeBin(dir, m_ctxInterPredIdc.at(0, 4));
   }
 }
 
@@ -403,7 +403,7 @@ void TEncSbac::codeRefIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx, RefPicList eR
   const int refIdx = pcCU->getCUMvField(eRefList).getRefIdx(uiAbsPartIdx);
   const int numRef = pcCU->getSlice()->getNumRefIdx(eRefList);
   TCOM_ASSERT(refIdx >= 0 && refIdx < numRef);
-  m_binIf->codeBin(refIdx != 0 ? 1 : 0, m_ctxRefIdx.at(0, 0));
+  xCodeBin(refIdx != 0 ? 1 : 0, m_ctxRefIdx.at(0, 0));
   if (refIdx == 0)
   {
     return;
@@ -413,7 +413,7 @@ void TEncSbac::codeRefIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx, RefPicList eR
     const uint32_t bin = i != refIdx - 1 ? 1 : 0;
     if (i == 0)
     {
-      m_binIf->codeBin(bin, m_ctxRefIdx.at(0, 1));
+      xCodeBin(bin, m_ctxRefIdx.at(0, 1));
     }
     else
     {
@@ -449,15 +449,15 @@ void TEncSbac::codeMotionVectorDifference(TComDataCU* pcCU, uint32_t uiAbsPartId
   const TComMotionVector& mvd = pcCU->getCUMvField(eRefList).getMvd(uiAbsPartIdx);
   const int hor = mvd.getHor();
   const int ver = mvd.getVer();
-  m_binIf->codeBin(hor != 0 ? 1 : 0, m_ctxMvd.at(0, 0));
-  m_binIf->codeBin(ver != 0 ? 1 : 0, m_ctxMvd.at(0, 0));
+  xCodeBin(hor != 0 ? 1 : 0, m_ctxMvd.at(0, 0));
+  xCodeBin(ver != 0 ? 1 : 0, m_ctxMvd.at(0, 0));
   if (hor != 0)
   {
-    m_binIf->codeBin(std::abs(hor) > 1 ? 1 : 0, m_ctxMvd.at(0, 1));
+    xCodeBin(std::abs(hor) > 1 ? 1 : 0, m_ctxMvd.at(0, 1));
   }
   if (ver != 0)
   {
-    m_binIf->codeBin(std::abs(ver) > 1 ? 1 : 0, m_ctxMvd.at(0, 1));
+    xCodeBin(std::abs(ver) > 1 ? 1 : 0, m_ctxMvd.at(0, 1));
   }
   xCodeMvdComponent(hor);
   xCodeMvdComponent(ver);
@@ -492,7 +492,7 @@ void TEncSbac::codeIntraLumaModes(TComDataCU* pcCU, uint32_t uiAbsPartIdx, bool 
         break;
       }
     }
-    m_binIf->codeBin(mpmIdx[pu] != -1 ? 1 : 0, m_ctxIntraLumaPredFlag.at(0, 0));
+    xCodeBin(mpmIdx[pu] != -1 ? 1 : 0, m_ctxIntraLumaPredFlag.at(0, 0));
   }
 
   for (uint32_t pu = 0; pu < numPu; pu++)
@@ -537,10 +537,10 @@ void TEncSbac::codeIntraChromaMode(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   const uint32_t chromaDir = pcCU->getIntraDir(CHANNEL_CHROMA, uiAbsPartIdx);
   if (chromaDir == INTRA_DERIVED_CHROMA_IDX)
   {
-    m_binIf->codeBin(0, m_ctxIntraChromaPredMode.at(0, 0));
+    xCodeBin(0, m_ctxIntraChromaPredMode.at(0, 0));
     return;
   }
-  m_binIf->codeBin(1, m_ctxIntraChromaPredMode.at(0, 0));
+  xCodeBin(1, m_ctxIntraChromaPredMode.at(0, 0));
   // intra_chroma_pred_mode 0..3 (H.265 8.4.3); the entry equal to the luma mode becomes 34.
   uint32_t modeList[4] = {PLANAR_IDX, INTRA_VER_IDX, INTRA_HOR_IDX, INTRA_DC_IDX};
   const uint32_t lumaDir = pcCU->getIntraDir(CHANNEL_LUMA, uiAbsPartIdx);
@@ -560,7 +560,7 @@ void TEncSbac::codeIntraChromaMode(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 void TEncSbac::codeSplitTransformFlag(uint32_t uiSymbol, uint32_t uiCtx)
 {
   TCOM_ASSERT(uiSymbol <= 1 && uiCtx < 3);
-  m_binIf->codeBin(uiSymbol, m_ctxSplitTransformFlag.at(0, uiCtx));
+  xCodeBin(uiSymbol, m_ctxSplitTransformFlag.at(0, uiCtx));
 }
 
 ContextModel& TEncSbac::xCbfContext(const TComTU& rTu, ChannelKind chType)
@@ -587,16 +587,16 @@ void TEncSbac::codeCbf(TComTU& rTu, ColourComponent compID, bool lowestLevel)
     const uint32_t partsPerSubTu = (rTu.getPartIdxStep() * sections) >> 1;
     for (uint32_t sub = 0; sub < 2; sub++)
     {
-      m_binIf->codeBin(cu->getCbf(absPartIdx + sub * partsPerSubTu, compID, depth + 1), ctx);
+      xCodeBin(cu->getCbf(absPartIdx + sub * partsPerSubTu, compID, depth + 1), ctx);
     }
     return;
   }
-  m_binIf->codeBin(cu->getCbf(absPartIdx, compID, depth), ctx);
+  xCodeBin(cu->getCbf(absPartIdx, compID, depth), ctx);
 }
 
 void TEncSbac::codeZeroCbf(TComTU& rTu, ChannelKind chType)
 {
-  m_binIf->codeBin(0, xCbfContext(rTu, chType));
+  xCodeBin(0, xCbfContext(rTu, chType));
 }
 
 void TEncSbac::codeRqtRootCbf(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
@@ -605,12 +605,12 @@ void TEncSbac::codeRqtRootCbf(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   const bool cbf =
       pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y, 0) ||
       (hasChroma && (pcCU->getCbf(uiAbsPartIdx, COMPONENT_Cb, 0) || pcCU->getCbf(uiAbsPartIdx, COMPONENT_Cr, 0)));
-  m_binIf->codeBin(cbf ? 1 : 0, m_ctxRqtRootCbf.at(0, 0));
+  xCodeBin(cbf ? 1 : 0, m_ctxRqtRootCbf.at(0, 0));
 }
 
 void TEncSbac::codeZeroRqtRootCbf(TComDataCU*, uint32_t)
 {
-  m_binIf->codeBin(0, m_ctxRqtRootCbf.at(0, 0));
+  xCodeBin(0, m_ctxRqtRootCbf.at(0, 0));
 }
 
 void TEncSbac::codeCuQpDelta(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
@@ -640,7 +640,7 @@ void TEncSbac::codeCuChromaQpOffset(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   const uint32_t adj = pcCU->getChromaQpAdj(uiAbsPartIdx);
   const int listLen = pcCU->getSlice()->getPPS()->getPpsRangeExtension().getChromaQpOffsetListLen();
   TCOM_ASSERT(adj <= uint32_t(listLen));
-  m_binIf->codeBin(adj > 0 ? 1 : 0, m_ctxCuChromaQpOffsetFlag.at(0, 0));
+  xCodeBin(adj > 0 ? 1 : 0, m_ctxCuChromaQpOffsetFlag.at(0, 0));
   if (adj > 0 && listLen > 1)
   {
     xCodeTruncatedUnary(adj - 1, m_ctxCuChromaQpOffsetIdx.rowAt(0), 0, uint32_t(listLen - 1));
@@ -662,12 +662,12 @@ void TEncSbac::codeCrossCompPred(TComTU& rTu, ColourComponent compID)
   // res_scale_val is 0 or +-2^(log2_res_scale_abs_plus1 - 1), at most 8 in magnitude.
   TCOM_ASSERT(absAlpha <= 8 && (absAlpha & (absAlpha - 1)) == 0);
   ContextModel* ctx = m_ctxCrossCompPred.rowAt(0) + (compID == COMPONENT_Cb ? 0 : 5);
-  m_binIf->codeBin(alpha != 0 ? 1 : 0, ctx[0]);
+  xCodeBin(alpha != 0 ? 1 : 0, ctx[0]);
   if (alpha == 0)
   {
     return;
   }
-  m_binIf->codeBin(absAlpha > 1 ? 1 : 0, ctx[1]);
+  xCodeBin(absAlpha > 1 ? 1 : 0, ctx[1]);
   if (absAlpha > 1)
   {
     uint32_t log2Alpha = 0;
@@ -677,7 +677,7 @@ void TEncSbac::codeCrossCompPred(TComTU& rTu, ColourComponent compID)
     }
     xCodeTruncatedUnary(log2Alpha - 1, ctx + 2, 1, 2);
   }
-  m_binIf->codeBin(alpha < 0 ? 1 : 0, ctx[4]);
+  xCodeBin(alpha < 0 ? 1 : 0, ctx[4]);
 }
 
 void TEncSbac::codeTransformSkipFlag(TComTU& rTu, ColourComponent compID)
@@ -691,7 +691,7 @@ void TEncSbac::codeTransformSkipFlag(TComTU& rTu, ColourComponent compID)
   }
   const uint32_t flag = cu->getTransformSkip(absPartIdx, compID);
   TCOM_ASSERT(flag <= 1);
-  m_binIf->codeBin(flag, m_ctxTransformSkipFlag.at(compID == COMPONENT_Y ? 0 : 1, 0));
+  xCodeBin(flag, m_ctxTransformSkipFlag.at(compID == COMPONENT_Y ? 0 : 1, 0));
 }
 
 void TEncSbac::codeExplicitRdpcm(TComTU& rTu, ColourComponent compID)
@@ -712,11 +712,11 @@ void TEncSbac::codeExplicitRdpcm(TComTU& rTu, ColourComponent compID)
   TCOM_ASSERT(mode == DPCM_OFF || mode == DPCM_HORIZONTAL || mode == DPCM_VERTICAL);
   if (mode == DPCM_OFF)
   {
-    m_binIf->codeBin(0, m_ctxExplicitRdpcmFlag.at(row, 0));
+    xCodeBin(0, m_ctxExplicitRdpcmFlag.at(row, 0));
     return;
   }
-  m_binIf->codeBin(1, m_ctxExplicitRdpcmFlag.at(row, 0));
-  m_binIf->codeBin(mode == DPCM_VERTICAL ? 1 : 0, m_ctxExplicitRdpcmDir.at(row, 0));
+  xCodeBin(1, m_ctxExplicitRdpcmFlag.at(row, 0));
+  xCodeBin(mode == DPCM_VERTICAL ? 1 : 0, m_ctxExplicitRdpcmDir.at(row, 0));
 }
 
 void TEncSbac::codePcmBlock(TComDataCU* pcCU, uint32_t uiAbsPartIdx)

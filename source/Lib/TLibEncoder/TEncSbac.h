@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TEncBinCoder.h"
+#include "TEncBinCoderCABACCounter.h"
 #include "TEncEntropyIf.h"
 
 #include "TLibCommon/ContextModel.h"
@@ -12,6 +13,7 @@
 #include "TLibCommon/TComSaoParams.h"
 #include "TLibCommon/TComTU.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t MAX_NUM_CTX_MOD = 512;
@@ -85,13 +87,19 @@ public:
 
   // The engine is owned elsewhere; the slice writer points it at the real engine.
   TEncBinIf* getBinIf() const { return m_binIf; }
-  void setBinIf(TEncBinIf* binIf) { m_binIf = binIf; }
+  void setBinIf(TEncBinIf* binIf)
+  {
+    m_binIf = binIf;
+    m_binCounter = dynamic_cast<TEncBinCABACCounter*>(binIf);
+  }
 
 private:
   // Calls visit(set, init table) for each of the context sets in array order.
   template <typename Visit> void xForEachContextSet(Visit&& visit);
-  // Whether est was last filled from these inputs; otherwise records them in est.
-  bool xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const;
+  // Whether source holds the sizes followed by the contexts [first, end); otherwise records them
+  // there.
+  static bool xSameEstimateSource(uint8_t* source, int& sourceLength, const void* sizes, std::size_t sizeBytes,
+                                  const ContextModel* first, const ContextModel* end);
   void xCopyContextModels(const TEncSbac& src);
   // Truncated unary: the first bin with ctx[0], the others with ctx[offset].
   void xCodeTruncatedUnary(uint32_t symbol, ContextModel* ctx, uint32_t offset, uint32_t maxSymbol);
@@ -110,10 +118,23 @@ private:
   void xCodeSaoMergeFlag(uint32_t flag);
   void xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol);
   void xCodeBypassFixedLength(uint32_t numBins, uint32_t symbol) { m_binIf->codeBypassBins(symbol, numBins); }
+  // The rate-distortion search prices most bins: a counting engine gets them inline.
+  void xCodeBin(uint32_t bin, ContextModel& ctx)
+  {
+    if (m_binCounter != nullptr)
+    {
+      m_binCounter->countBin(bin, ctx);
+    }
+    else
+    {
+      m_binIf->codeBin(bin, ctx);
+    }
+  }
   // End of residual coding helpers
 
   TComBitIf* m_bitIf = nullptr;
   TEncBinIf* m_binIf = nullptr;
+  TEncBinCABACCounter* m_binCounter = nullptr; // m_binIf when it is a counter, else null
   ContextModel m_contextModels[MAX_NUM_CTX_MOD];
   uint32_t m_numContextModels = 0;
 

@@ -50,6 +50,22 @@ void lastPrefixContextLayout(int log2Size, ChannelKind chType, uint32_t& offset,
   }
 }
 
+// Whether the 4x4 group at (groupX, groupY) of a TU of the given width holds a non-zero level;
+// the rows are read as pairs of levels.
+bool groupHoldsLevel(const Coefficient* coeff, uint32_t width, uint32_t groupX, uint32_t groupY)
+{
+  static_assert(sizeof(Coefficient) == 4);
+  const Coefficient* row = coeff + groupY * 4 * width + groupX * 4;
+  uint64_t any = 0;
+  for (uint32_t y = 0; y < 4; y++, row += width)
+  {
+    uint64_t pairs[2];
+    std::memcpy(pairs, row, sizeof(pairs));
+    any |= pairs[0] | pairs[1];
+  }
+  return any != 0;
+}
+
 // Intra direction of the component at absPartIdx, the derived chroma mode resolved. The 4:2:2
 // mode mapping is left out: it keeps 10 and 26 and maps no other mode onto them, and those two
 // are all its caller asks about.
@@ -93,11 +109,11 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     TCOM_ASSERT(width <= sps.getMaxTrSize());
   }
   const uint32_t numCoeffs = width * height;
-  const uint32_t numNonZero = uint32_t(std::count_if(pcCoef, pcCoef + numCoeffs, [](Coefficient c) { return c != 0; }));
-  if (numNonZero == 0)
+  const bool empty = std::all_of(pcCoef, pcCoef + numCoeffs, [](Coefficient c) { return c == 0; });
+  if (empty)
   {
     std::cerr << "ERROR: codeCoeffNxN called for empty TU!" << std::endl;
-    TCOM_ASSERT(numNonZero != 0);
+    TCOM_ASSERT(!empty);
   }
 
   const int log2Width = log2Of(width);
@@ -138,22 +154,27 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
   TUCodingParameters params;
   deriveTuCodingParameters(params, rTu, compID);
 
-  // Last significant coefficient; every group holding a coefficient is marked coded.
-  uint32_t groupFlags[MAX_GROUPS_PER_TU] = {};
-  int lastScanPos = -1;
-  uint32_t posLast = 0;
-  for (uint32_t seen = 0; seen < numNonZero;)
+  // Every group holding a level is marked coded; the last significant coefficient is in the last
+  // of them in scan order.
+  uint32_t groupFlags[MAX_GROUPS_PER_TU];
+  for (uint32_t groupY = 0; groupY < params.groupsHigh; groupY++)
   {
-    lastScanPos++;
-    posLast = params.positionScan[lastScanPos];
-    if (pcCoef[posLast] != 0)
+    for (uint32_t groupX = 0; groupX < params.groupsWide; groupX++)
     {
-      const uint32_t posY = posLast >> log2Width;
-      const uint32_t posX = posLast - (posY << log2Width);
-      groupFlags[(posX >> 2) + (posY >> 2) * params.groupsWide] = 1;
-      seen++;
+      groupFlags[groupX + groupY * params.groupsWide] = groupHoldsLevel(pcCoef, width, groupX, groupY) ? 1 : 0;
     }
   }
+  int lastGroupFound = int(params.groupsWide * params.groupsHigh) - 1;
+  while (groupFlags[params.groupScan[lastGroupFound]] == 0)
+  {
+    lastGroupFound--;
+  }
+  int lastScanPos = lastGroupFound * int(GROUP_SIZE) + int(GROUP_SIZE) - 1;
+  while (pcCoef[params.positionScan[lastScanPos]] == 0)
+  {
+    lastScanPos--;
+  }
+  const uint32_t posLast = params.positionScan[lastScanPos];
   {
     const uint32_t posY = posLast >> log2Width;
     const uint32_t posX = posLast - (posY << log2Width);
@@ -196,7 +217,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (group != 0 && group != lastGroup)
     {
       const uint32_t ctx = sigGroupContext(groupFlags, groupX, groupY, params.groupsWide, params.groupsHigh);
-      m_binIf->codeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
+      xCodeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
     }
     else
     {
@@ -216,7 +237,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
         if (!inferred)
         {
           const int ctx = getSigCtxInc(pattern, params, scanPos, log2Width, log2Height, chType);
-          m_binIf->codeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
+          xCodeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
         }
         if (sig != 0)
         {
@@ -255,7 +276,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     for (uint32_t k = 0; k < numC1; k++)
     {
       const uint32_t greater1 = absLevels[k] > 1 ? 1 : 0;
-      m_binIf->codeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
+      xCodeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
       if (greater1 != 0)
       {
         c1 = 0;
@@ -276,7 +297,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (firstC2 != -1)
     {
       const uint32_t greater2 = absLevels[firstC2] > 2 ? 1 : 0;
-      m_binIf->codeBin(greater2, greater2Ctx[ctxSet]);
+      xCodeBin(greater2, greater2Ctx[ctxSet]);
       escapeData = escapeData || greater2 != 0;
     }
 
@@ -351,11 +372,11 @@ void TEncSbac::xCodeLastSigCoeffPos(uint32_t posX, uint32_t posY, int width, int
     ContextModel* ctx = set.rowAt(chType);
     for (uint32_t i = 0; i < groupIdx; i++)
     {
-      m_binIf->codeBin(1, ctx[offset + (i >> shift)]);
+      xCodeBin(1, ctx[offset + (i >> shift)]);
     }
     if (groupIdx < g_auiLastPosGroupIdx[size - 1])
     {
-      m_binIf->codeBin(0, ctx[offset + (groupIdx >> shift)]);
+      xCodeBin(0, ctx[offset + (groupIdx >> shift)]);
     }
   };
   codePrefix(m_ctxLastXPrefix, groupIdxX, width);
@@ -534,18 +555,18 @@ void TEncSbac::xCodeSaoTypeIndex(uint32_t typeIdx)
   TCOM_ASSERT(typeIdx <= 2);
   if (typeIdx == 0)
   {
-    m_binIf->codeBin(0, m_ctxSaoTypeIdx.at(0, 0));
+    xCodeBin(0, m_ctxSaoTypeIdx.at(0, 0));
   }
   else
   {
-    m_binIf->codeBin(1, m_ctxSaoTypeIdx.at(0, 0));
+    xCodeBin(1, m_ctxSaoTypeIdx.at(0, 0));
     m_binIf->codeBypassBin(typeIdx == 1 ? 0 : 1);
   }
 }
 
 void TEncSbac::xCodeSaoMergeFlag(uint32_t flag)
 {
-  m_binIf->codeBin(flag, m_ctxSaoMergeFlag.at(0, 0));
+  xCodeBin(flag, m_ctxSaoMergeFlag.at(0, 0));
 }
 
 void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
@@ -566,60 +587,50 @@ void TEncSbac::xCodeBypassTruncatedUnary(uint32_t symbol, uint32_t maxSymbol)
   }
 }
 
-bool TEncSbac::xSameEstimateSource(CoeffBitEstimates& est, int width, int height, ChannelKind chType) const
+bool TEncSbac::xSameEstimateSource(uint8_t* source, int& sourceLength, const void* sizes, size_t sizeBytes,
+                                   const ContextModel* first, const ContextModel* end)
 {
-  // The tables are a function of these inputs alone: the cbf contexts and the context sets from
-  // rqt_root_cbf to the greater-2 flags, which lie next to each other, each taken whole, coded
-  // flags included (a changed flag only costs a refill). Each piece is compared where it is
-  // kept, and from the first difference on copied there instead.
-  const int32_t sizes[3] = {width, height, int32_t(chType)};
-  const ContextModel* residualFirst = m_ctxRqtRootCbf.rowAt(0);
-  const ContextModel* residualEnd = m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size();
-  const size_t cbfBytes = m_ctxCbf.size() * sizeof(ContextModel);
-  const size_t residualBytes = size_t(residualEnd - residualFirst) * sizeof(ContextModel);
-  const int length = int(sizeof(sizes) + sizeof(m_riceStatistics) + cbfBytes + residualBytes);
+  const size_t contextBytes = size_t(end - first) * sizeof(ContextModel);
+  const int length = int(sizeBytes + contextBytes);
   TCOM_ASSERT(length <= CoeffBitEstimates::MAX_SOURCE_BYTES);
-  bool same = est.sourceLength == length;
-  int offset = 0;
-  const auto compareOrCopy = [&](const void* data, size_t bytes)
+  const bool same = sourceLength == length && (sizeBytes == 0 || std::memcmp(source, sizes, sizeBytes) == 0) &&
+                    std::memcmp(source + sizeBytes, first, contextBytes) == 0;
+  if (!same)
   {
-    same = same && std::memcmp(est.source + offset, data, bytes) == 0;
-    if (!same)
+    if (sizeBytes > 0)
     {
-      std::memcpy(est.source + offset, data, bytes);
+      std::memcpy(source, sizes, sizeBytes);
     }
-    offset += int(bytes);
-  };
-  compareOrCopy(sizes, sizeof(sizes));
-  compareOrCopy(m_riceStatistics, sizeof(m_riceStatistics));
-  compareOrCopy(m_ctxCbf.rowAt(0), cbfBytes);
-  compareOrCopy(residualFirst, residualBytes);
-  est.sourceLength = length;
+    std::memcpy(source + sizeBytes, first, contextBytes);
+    sourceLength = length;
+  }
   return same;
 }
 
 void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width, int height, ChannelKind chType)
 {
   CoeffBitEstimates& est = *pcEstBitsSbac;
-  if (xSameEstimateSource(est, width, height, chType))
+  // The cbf entries are a function of the cbf contexts alone, and the entries of a channel of
+  // its sizes and the context sets from rqt_root_cbf to the greater-2 flags (which lie next to
+  // each other), coded flags included (a changed flag only costs a refill). Each source is kept
+  // apart, so that a change of channel or of the cbf contexts alone refills little. The few
+  // entries both channels share are filled every time.
+  if (!xSameEstimateSource(est.cbfSource, est.cbfSourceLength, nullptr, 0, m_ctxCbf.rowAt(0),
+                           m_ctxCbf.rowAt(0) + m_ctxCbf.size()))
   {
-    return;
-  }
-  const bool isLuma = isLumaChannel(chType);
-
-  for (uint32_t i = 0; i < uint32_t(NUM_CBF_CTX); i++)
-  {
-    const ContextModel& ctx = m_ctxCbf.at(i / CBF_CTX_CHROMA_OFFSET, i % CBF_CTX_CHROMA_OFFSET);
-    for (uint32_t bin = 0; bin < 2; bin++)
+    for (uint32_t i = 0; i < uint32_t(NUM_CBF_CTX); i++)
     {
-      est.cbfBits[i][bin] = ctx.getBinCost(bin);
+      const ContextModel& ctx = m_ctxCbf.at(i / CBF_CTX_CHROMA_OFFSET, i % CBF_CTX_CHROMA_OFFSET);
+      for (uint32_t bin = 0; bin < 2; bin++)
+      {
+        est.cbfBits[i][bin] = ctx.getBinCost(bin);
+      }
     }
   }
   for (uint32_t bin = 0; bin < 2; bin++)
   {
     est.rootCbfBits[0][bin] = m_ctxRqtRootCbf.at(0, 0).getBinCost(bin);
   }
-
   for (uint32_t k = 0; k < uint32_t(NUM_SIG_COEFF_GROUP_CTX); k++)
   {
     for (uint32_t bin = 0; bin < 2; bin++)
@@ -627,6 +638,17 @@ void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width
       est.sigCoeffGroupBits[k][bin] = m_ctxCodedSubBlockFlag.at(chType, k).getBinCost(bin);
     }
   }
+  for (uint32_t i = 0; i < uint32_t(NUM_RICE_STATISTICS_SETS); i++)
+  {
+    est.riceStatistics[i] = int32_t(m_riceStatistics[i]);
+  }
+  const int32_t sizes[2] = {width, height};
+  if (xSameEstimateSource(est.channelSource[chType], est.channelSourceLength[chType], sizes, sizeof(sizes),
+                          m_ctxRqtRootCbf.rowAt(0), m_ctxGreater2Flag.rowAt(0) + m_ctxGreater2Flag.size()))
+  {
+    return;
+  }
+  const bool isLuma = isLumaChannel(chType);
 
   const uint32_t sigOffset = sigCtxChannelOffset(!isLuma);
   const int set = (width == 4 && height == 4) ? 0 : (width == 8 && height == 8) ? 1 : 2;
@@ -683,10 +705,5 @@ void TEncSbac::fillBitEstimateTables(CoeffBitEstimates* pcEstBitsSbac, int width
     {
       est.greater2Bits[i][bin] = m_ctxGreater2Flag.at(0, i).getBinCost(bin);
     }
-  }
-
-  for (uint32_t i = 0; i < uint32_t(NUM_RICE_STATISTICS_SETS); i++)
-  {
-    est.riceStatistics[i] = int32_t(m_riceStatistics[i]);
   }
 }

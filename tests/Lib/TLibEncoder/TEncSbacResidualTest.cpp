@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <memory>
 #include <random>
 #include <string>
@@ -857,6 +858,50 @@ TEST(BitEstimateTest, TablesMatchTheContextStates)
     EXPECT_EQ(e.riceStatistics[3], decoder.statCoeff()[1]);
   }
   EXPECT_GT(decoder.statCoeff()[2], 0);
+}
+
+// The filler keeps what it filled while its sources stay the same: after any sequence of
+// channels, sizes and coded blocks, every entry a fresh fill writes holds the same cost in the
+// kept tables.
+TEST(BitEstimateTest, KeptTablesMatchAFreshFill)
+{
+  constexpr int32_t kUntouched = -7;
+  constexpr size_t kEntries =
+      (offsetof(CoeffBitEstimates, riceStatistics) + sizeof(CoeffBitEstimates::riceStatistics)) / sizeof(int32_t);
+  std::mt19937 rng(11);
+  ResidualSetup s;
+  s.format = CHROMA_444;
+  s.cuSize = 32;
+  s.persistentRice = true;
+  ResidualHarness h(s);
+  CoeffBitEstimates kept;
+  for (int step = 0; step < 300; step++)
+  {
+    if (rng() % 3 == 0)
+    {
+      Block b{ColourComponent(rng() % 3), zeros(32)};
+      for (Coefficient& c : b.coeff)
+        c = rng() % 6 == 0 ? int(rng() % 9) - 4 : 0;
+      b.coeff[rng() % b.coeff.size()] = 5;
+      h.code(b);
+    }
+    const ChannelKind ch = rng() % 2 ? CHANNEL_CHROMA : CHANNEL_LUMA;
+    const int width = 4 << (rng() % 4);
+    const int height = width > 4 && rng() % 4 == 0 ? width / 2 : width;
+    h.sbac().fillBitEstimateTables(&kept, width, height, ch);
+    CoeffBitEstimates fresh;
+    int32_t* freshEntries = &fresh.sigCoeffGroupBits[0][0];
+    std::fill(freshEntries, freshEntries + kEntries, kUntouched);
+    h.sbac().fillBitEstimateTables(&fresh, width, height, ch);
+    const int32_t* keptEntries = &kept.sigCoeffGroupBits[0][0];
+    for (size_t i = 0; i < kEntries; i++)
+    {
+      if (freshEntries[i] != kUntouched)
+      {
+        EXPECT_EQ(keptEntries[i], freshEntries[i]) << "step " << step << " entry " << i;
+      }
+    }
+  }
 }
 
 // Codes one luma block whose only nonzero coefficient (if any) is at raster position 0.
