@@ -97,6 +97,15 @@ KEST_SIMD_INLINE void angularRowPair8(const Sample* mainRef, Sample* out, int ou
 
 inline void angularBlock(const Sample* mainRef, Sample* out, int outStride, int columns, int rows, int angle)
 {
+  if ((angle & 31) == 0)
+  {
+    // Whole-sample steps copy every row; the means would read one sample past the reference.
+    for (int y = 0; y < rows; y++)
+    {
+      std::copy_n(mainRef + (((y + 1) * angle) >> 5) + 1, columns, out + y * outStride);
+    }
+    return;
+  }
   int y = 0;
   if (columns == 4)
   {
