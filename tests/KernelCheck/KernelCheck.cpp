@@ -527,10 +527,9 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
       }
     }
   }
-  // Angular blocks of every angle, size and bit depth, and transpositions.
+  // Angular blocks of every angle, size and bit depth, and transpositions. The main reference
+  // spans exactly -rows..rows + columns, so the sanitizers see a kernel reading past it.
   constexpr int OUT = 64;
-  std::vector<Sample> mainBuffer(3 * 64 + 2);
-  const Sample* mainRef = mainBuffer.data() + 64;
   for (int bitDepth = 8; bitDepth <= 16; bitDepth++)
   {
     int lo = 0, hi = 0;
@@ -539,11 +538,13 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
     {
       for (int angle : {-32, -26, -21, -17, -13, -9, -5, -2, 2, 5, 9, 13, 17, 21, 26, 32})
       {
-        fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
         // Also an odd number of rows, for the kernels that predict two rows at a time.
         for (const auto& [columns, rows] :
              {std::pair{size, size}, std::pair{size == 4 ? 8 : size / 2, size}, std::pair{size, size - 1}})
         {
+          std::vector<Sample> mainBuffer(size_t(2 * rows + columns + 1));
+          const Sample* mainRef = mainBuffer.data() + rows;
+          fillSamples(mainBuffer, (angle + 32) % PATTERN_COUNT, lo, hi, false, rng);
           Guarded<Sample> x{size_t(OUT * size)}, y{size_t(OUT * size)};
           table.intra.angularBlock(mainRef, x.out(), OUT, columns, rows, angle);
           plain.intra.angularBlock(mainRef, y.out(), OUT, columns, rows, angle);
@@ -551,7 +552,7 @@ void checkSampleLoops(Checker& c, const TComKernelTable& table, const TComKernel
                          [&]
                          {
                            std::printf("  bit depth %d\n", bitDepth);
-                           printBlock("main reference from -size", mainRef - size, 3 * size + 1, 1, 0);
+                           printBlock("main reference from -rows", mainBuffer.data(), int(mainBuffer.size()), 1, 0);
                          });
         }
       }
