@@ -173,6 +173,21 @@ std::vector<DistortionSlot> distortionSlots()
   return slots;
 }
 
+// The distortion record of the width x height blocks at the start of org and cand.
+DtParam blockParam(const std::vector<Sample>& org, const std::vector<Sample>& cand, int stride, int width, int height,
+                   int bitDepth)
+{
+  DtParam p;
+  p.pOrgBlk = org.data();
+  p.pCandBlk = cand.data();
+  p.iOrgStride = stride;
+  p.iCandStride = stride;
+  p.iCols = width;
+  p.iRows = height;
+  p.iBitDepth = bitDepth;
+  return p;
+}
+
 void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
 {
   constexpr int STRIDE = 80;
@@ -195,14 +210,7 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
             fillSamples(cand, pattern, lo, hi, true, rng);
             for (int subShift = 0; subShift <= (s.subsampled ? 2 : 0); subShift++)
             {
-              DtParam p;
-              p.pOrgBlk = org.data();
-              p.pCandBlk = cand.data();
-              p.iOrgStride = STRIDE;
-              p.iCandStride = STRIDE;
-              p.iCols = width;
-              p.iRows = height;
-              p.iBitDepth = bitDepth;
+              DtParam p = blockParam(org, cand, STRIDE, width, height, bitDepth);
               p.iSubShift = subShift;
               const uint64_t simd = table.distortion.kernels[s.slot](&p);
               const uint64_t reference = plain.distortion.kernels[s.slot](&p);
@@ -238,14 +246,7 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
         const bool inOrg = position % (2 * width * height) < width * height;
         (inOrg ? org : cand)[size_t(inBlock / width * STRIDE + inBlock % width)] =
             Sample(extreme ? (inOrg ? 32767 : -32768) : limit + 1);
-        DtParam p;
-        p.pOrgBlk = org.data();
-        p.pCandBlk = cand.data();
-        p.iOrgStride = STRIDE;
-        p.iCandStride = STRIDE;
-        p.iCols = width;
-        p.iRows = height;
-        p.iBitDepth = 12;
+        DtParam p = blockParam(org, cand, STRIDE, width, height, 12);
         compareValues(
             c, "HADS with one large sample", table.distortion.kernels[DIST_HADS](&p),
             plain.distortion.kernels[DIST_HADS](&p),

@@ -5,43 +5,28 @@
 
 // Samples in 16-bit lanes. The classes come from signed comparisons, exact for any samples;
 // org - rec wraps only where the two differ by 2^15 or more, which the kernel detects.
-struct SaoLanes128
+// The loads, sets and arithmetic shared with the prediction kernels come from their lane types.
+struct SaoLanes128 : Pels128
 {
-  using V = __m128i;
-  static constexpr int SAMPLES = 8;
-  static V load(const Sample* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static V zero() { return _mm_setzero_si128(); }
-  static V set16(int16_t x) { return _mm_set1_epi16(x); }
   static V add16(V a, V b) { return _mm_add_epi16(a, b); }
-  static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
   static V greater(V a, V b) { return _mm_cmpgt_epi16(a, b); }
   static V equal(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-  static V andBits(V a, V b) { return _mm_and_si128(a, b); }
   static V orBits(V a, V b) { return _mm_or_si128(a, b); }
   static V xorBits(V a, V b) { return _mm_xor_si128(a, b); }
-  static V pairs(V a) { return _mm_madd_epi16(a, _mm_set1_epi16(1)); }
-  static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static V pairs(V a) { return madd(a, set16(1)); }
   static int32_t hsum32(V a) { return int32_t(Ops128::hsum(a)); }
   static bool signsClear(V a) { return _mm_testz_si128(a, _mm_set1_epi16(int16_t(0x8000))) != 0; }
 };
 
 #ifdef KEST_SIMD_OPS_256
-struct SaoLanes256
+struct SaoLanes256 : Pels256
 {
-  using V = __m256i;
-  static constexpr int SAMPLES = 16;
-  static V load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static V zero() { return _mm256_setzero_si256(); }
-  static V set16(int16_t x) { return _mm256_set1_epi16(x); }
   static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
-  static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V greater(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
   static V equal(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
-  static V andBits(V a, V b) { return _mm256_and_si256(a, b); }
   static V orBits(V a, V b) { return _mm256_or_si256(a, b); }
   static V xorBits(V a, V b) { return _mm256_xor_si256(a, b); }
-  static V pairs(V a) { return _mm256_madd_epi16(a, _mm256_set1_epi16(1)); }
-  static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V pairs(V a) { return madd(a, set16(1)); }
   static int32_t hsum32(V a) { return int32_t(Ops256::hsum(a)); }
   static bool signsClear(V a) { return _mm256_testz_si256(a, _mm256_set1_epi16(int16_t(0x8000))) != 0; }
 };
