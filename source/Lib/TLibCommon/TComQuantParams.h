@@ -18,6 +18,7 @@ int mapChromaQp(int qp, ChromaFormatIdc chromaFormat);
 
 struct QuantParams
 {
+  QuantParams() = default;
   // qp is the luma-based QP (without the bit-depth offset); for chroma the offset is the sum
   // of the PPS, slice and CU chroma QP offsets of the component.
   QuantParams(int qp, bool chroma, int qpBdOffset, int chromaQpOffset, ChromaFormatIdc chromaFormat);

@@ -10,6 +10,7 @@
 #include "TLibCommon/TComMotionInfo.h"
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComQuantParams.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComYuv.h"
 #include "TLibCommon/TypeDef.h"
@@ -326,6 +327,8 @@ private:
   std::vector<LumaResidualStore> m_lumaResiSingleBySize;
   std::vector<LumaResidualStore> m_lumaResiSplitBySize;
   std::unique_ptr<LumaResidualStore> m_lumaResiPu;
+  // The QPs of the CU in codeInterResidualRD, the same for all its TUs.
+  QuantParams m_interResidualQp[MAX_NUM_COMPONENT];
 
   TEncCfg* m_encCfg = nullptr;
   TComTrQuant* m_trQuant = nullptr;

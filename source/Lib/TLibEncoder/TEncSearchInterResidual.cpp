@@ -85,6 +85,10 @@ void TEncSearch::codeInterResidualRD(TComDataCU* pcCU, TComYuv* pcOrgYuv, TComYu
   }
 
   pcResiYuv->computeResidual(pcOrgYuv, pcPredYuv, width);
+  for (uint32_t c = 0; c < numValid; c++)
+  {
+    m_interResidualQp[c] = QuantParams::fromCodingUnit(*pcCU, ColourComponent(c));
+  }
   TComTUIterator root(pcCU, 0);
   double nonZeroCost = 0;
   uint32_t nonZeroBits = 0;
@@ -262,7 +266,7 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
   const TComSPS& sps = *pcCU->getSlice()->getSPS();
   TEncEntropyIf* coder = m_entropyCoder->getEntropyCoder();
   const int bitDepth = sps.getBitDepth(toChannelKind(compID));
-  const QuantParams qp = QuantParams::fromCodingUnit(*pcCU, compID);
+  const QuantParams& qp = m_interResidualQp[compID];
   const uint32_t layer = xLayerOf(subTu);
   TComYuv& layerYuv = m_tempYuvByLayer[layer];
   const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
@@ -299,6 +303,7 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
   Coefficient trialArlCoeff[MAX_TU_SAMPLES];
   Sample trialResi[MAX_TU_SAMPLES];
   Sample crossPredicted[MAX_TU_SAMPLES];
+  bool estimatesFilled = false;
 
   for (int ts = 0; ts < transformSkipModes; ts++)
   {
@@ -315,10 +320,12 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
       pcCU->setTransformSkipPartRange(uint32_t(ts), compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setCrossComponentPredictionAlphaPartRange(useCrossComponent ? alpha : 0, compID, subAbsPartIdx,
                                                       partsPerSubTu);
-      if (compID != COMPONENT_Cr && (ts == 1 ? m_encCfg->getRDOQTS() : m_encCfg->getRDOQ()))
+      // Every mode starts from the same coder state: one fill serves them all.
+      if (!estimatesFilled && compID != COMPONENT_Cr && (ts == 1 ? m_encCfg->getRDOQTS() : m_encCfg->getRDOQ()))
       {
         m_entropyCoder->fillBitEstimateTables(m_trQuant->getBitEstimates(), int(rect.width), int(rect.height),
                                               toChannelKind(compID));
+        estimatesFilled = true;
       }
       m_trQuant->useComponentLambda(compID);
 
@@ -410,8 +417,9 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
         continue;
       }
       kept.rdpcmMode = pcCU->getExplicitRdpcmMode(compID, subAbsPartIdx);
-      if (firstMode && (nonCoeffCost < currCost || absSum == 0))
+      if (firstMode && absSum != 0 && nonCoeffCost < currCost)
       {
+        // Levels summing to zero are zero already.
         std::fill_n(coeff, numCoeff, Coefficient(0));
         absSum = 0;
         currDist = nonCoeffDist;
