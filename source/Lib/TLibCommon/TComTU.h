@@ -6,6 +6,7 @@
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TypeDef.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class TComDataCU;
@@ -108,3 +109,104 @@ public:
   // Moves to the next section of parent; false once every section has been visited.
   bool advance(const TComTU& parent);
 };
+
+// Inline: the residual searches build and step these for every trial.
+inline TComTU::TComTU(const TComTU& parent, bool processLastOfLevel, TuSplitMode splitMode, bool keepDepth,
+                      ColourComponent sourceComp)
+    : m_chromaFormat(parent.m_chromaFormat), m_bProcessLastOfLevel(processLastOfLevel), m_uiCuDepth(parent.m_uiCuDepth),
+      m_splitMode(splitMode), m_uiCuPartIdx(parent.m_uiCuPartIdx), m_pcCU(parent.m_pcCU),
+      m_iLog2LumaSize(parent.m_iLog2LumaSize - (splitMode == TU_QUAD_SPLIT ? 1 : 0)), m_pcParent(&parent)
+{
+  const bool parentCodesSource = parent.m_abCodeAll[sourceComp];
+  m_uiTuPartIdx = parent.getTuRelPartIdx(sourceComp);
+  const uint32_t baseStep =
+      parentCodesSource ? parent.m_uiPartIdxStep : parent.getSectionCount() * parent.m_uiPartIdxStep;
+  m_uiPartIdxStep = std::max(1u, baseStep >> uint32_t(splitMode));
+
+  const uint32_t depthIncrement = (keepDepth || splitMode == TU_NO_SPLIT) ? 0 : 1;
+  for (uint32_t c = COMPONENT_Y; c <= COMPONENT_Cb; c++)
+  {
+    const TComRect& parentRect = parent.mRect[c];
+    TComRect& rect = mRect[c];
+    rect = parentRect;
+    m_auiTransformDepth[c] = parent.m_auiTransformDepth[c] + depthIncrement;
+    m_auiCoeffOffset[c] = parent.m_auiCoeffOffset[c];
+    m_abCodeAll[c] = true;
+
+    if (splitMode == TU_VERTICAL_SPLIT)
+    {
+      rect.height = parentRect.height / 2;
+    }
+    else if (splitMode == TU_QUAD_SPLIT)
+    {
+      const uint32_t halfWidth = parentRect.width / 2;
+      const uint32_t halfHeight = parentRect.height / 2;
+      if ((halfWidth >= 4 && halfHeight >= 4) || halfWidth == 0)
+      {
+        rect.width = halfWidth;
+        rect.height = halfHeight;
+      }
+      else if (halfWidth * halfHeight < 16)
+      {
+        // Too small to split: the block stays whole and is handled with one section.
+        m_abCodeAll[c] = false;
+        m_auiTransformDepth[c]--;
+      }
+      else
+      {
+        const uint32_t longSide = halfWidth * halfHeight / 4;
+        rect.width = halfWidth < halfHeight ? 4 : longSide;
+        rect.height = halfWidth < halfHeight ? longSide : 4;
+      }
+    }
+
+    m_auiSavedWidth[c] = rect.width;
+    if (!m_abCodeAll[c] && processLastOfLevel)
+    {
+      rect.width = 0;
+    }
+  }
+  xMirrorCbToCr();
+}
+
+inline void TComTU::xMirrorCbToCr()
+{
+  mRect[COMPONENT_Cr] = mRect[COMPONENT_Cb];
+  m_auiTransformDepth[COMPONENT_Cr] = m_auiTransformDepth[COMPONENT_Cb];
+  m_auiCoeffOffset[COMPONENT_Cr] = m_auiCoeffOffset[COMPONENT_Cb];
+  m_abCodeAll[COMPONENT_Cr] = m_abCodeAll[COMPONENT_Cb];
+  m_auiSavedWidth[COMPONENT_Cr] = m_auiSavedWidth[COMPONENT_Cb];
+}
+
+inline bool TComTUIterator::advance(const TComTU& parent)
+{
+  for (uint32_t c = COMPONENT_Y; c <= COMPONENT_Cb; c++)
+  {
+    TComRect& rect = mRect[c];
+    m_auiCoeffOffset[c] += rect.width * rect.height;
+    if (m_bProcessLastOfLevel)
+    {
+      rect.width = m_auiSavedWidth[c];
+    }
+    if (m_abCodeAll[c])
+    {
+      const TComRect& parentRect = parent.getComponentRect(ColourComponent(c));
+      rect.x0 += rect.width;
+      if (rect.x0 >= parentRect.x0 + parentRect.width)
+      {
+        rect.x0 = parentRect.x0;
+        rect.y0 += rect.height;
+      }
+    }
+    else if (!m_bProcessLastOfLevel || m_uiSection != 2)
+    {
+      // A block handled with one section keeps the parent's position and has no samples in
+      // the other sections.
+      rect.width = 0;
+    }
+  }
+  xMirrorCbToCr();
+  m_uiSection++;
+  m_uiTuPartIdx += m_uiPartIdxStep;
+  return m_uiSection < getSectionCount();
+}
