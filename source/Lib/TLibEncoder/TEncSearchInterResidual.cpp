@@ -253,7 +253,7 @@ void TEncSearch::xInterTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TC
       pcCU->setTransformSkipPartRange(kept.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setCbfPartRange((kept.absSum > 0 ? 1u : 0u) << uiTrMode, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setCrossComponentPredictionAlphaPartRange(kept.alpha, compID, subAbsPartIdx, partsPerSubTu);
-    } while (subTu.advance(rTu));
+    } while (splitIntoSubTus && subTu.advance(rTu)); // a square block is its only section
   }
 }
 
@@ -344,7 +344,8 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
 
       Distortion nonCoeffDist = 0;
       double nonCoeffCost = 0;
-      if (firstMode || absSum == 0)
+      // Transform skip without coefficients cannot win: its cost of coding nothing is not needed.
+      if (firstMode || (absSum == 0 && useCrossComponent))
       {
         const Sample* zeroResi = m_zeroResidual.data();
         int zeroStride = int(rect.width);
