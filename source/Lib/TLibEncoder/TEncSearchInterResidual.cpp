@@ -241,18 +241,27 @@ void TEncSearch::xInterTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TC
     }
     const TComRect& compRect = rTu.getComponentRect(compID);
     const bool tryTransformSkip = pps.getUseTransformSkip() && compRect.width <= maxTsWidth && !pcCU->isLossless(0);
-    const bool splitIntoSubTus = compRect.width != compRect.height;
-    TComTUIterator subTu(rTu, false, splitIntoSubTus ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
-    const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
-    do
+    const auto chooseSubTu = [&](TComTU& subTu, InterSubTuChoice& kept)
     {
-      InterSubTuChoice& kept = choice.sub[compID][subTu.getSection()];
       const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
+      const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
       xInterSubTuModeChoice(pcResi, puiZeroDist, subTu, compID, tryTransformSkip, kept);
       pcCU->setExplicitRdpcmModePartRange(kept.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setTransformSkipPartRange(kept.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setCbfPartRange((kept.absSum > 0 ? 1u : 0u) << uiTrMode, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setCrossComponentPredictionAlphaPartRange(kept.alpha, compID, subAbsPartIdx, partsPerSubTu);
+    };
+    const bool splitIntoSubTus = compRect.width != compRect.height;
+    if (!splitIntoSubTus && rTu.coversAllSections(compID))
+    {
+      // A square block split with luma is its own only sub-TU: the TU serves for it.
+      chooseSubTu(rTu, choice.sub[compID][0]);
+      continue;
+    }
+    TComTUIterator subTu(rTu, false, splitIntoSubTus ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
+    do
+    {
+      chooseSubTu(subTu, choice.sub[compID][subTu.getSection()]);
     } while (splitIntoSubTus && subTu.advance(rTu)); // a square block is its only section
   }
 }
