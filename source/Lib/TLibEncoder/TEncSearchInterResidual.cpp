@@ -448,12 +448,10 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
                                                    int(rect.width), int(rect.height), lumaStride, int(rect.width),
                                                    resiStride, true);
         }
-        else
+        else if (subTu.getSplitMode() == TU_VERTICAL_SPLIT)
         {
-          for (uint32_t y = 0; y < rect.height; y++)
-          {
-            std::fill_n(resi + y * resiStride, rect.width, Sample(0));
-          }
+          // The other half of the block may be coded, and the tree is applied by whole blocks.
+          clearSampleRows(resi, resiStride, rect.width, rect.height);
         }
       }
       if (!firstMode)
@@ -738,7 +736,18 @@ void TEncSearch::xApplyInterResidualTree(TComYuv* pcResi, bool bSpatial, TComTU&
     const TComRect& rect = rTu.getComponentRect(compID);
     if (bSpatial)
     {
-      m_tempYuvByLayer[layer].copyComponentRect(compID, pcResi, rect);
+      // The trials leave the layer of a square block without coefficients or luma prediction
+      // uncleared.
+      if (pcCU->getCbf(uiAbsPartIdx, compID, uiCurrTrMode) == 0 &&
+          pcCU->getCrossComponentPredictionAlpha(uiAbsPartIdx, compID) == 0)
+      {
+        clearSampleRows(pcResi->getSampleAddr(compID, rect.x0, rect.y0), int(pcResi->getStride(compID)), rect.width,
+                        rect.height);
+      }
+      else
+      {
+        m_tempYuvByLayer[layer].copyComponentRect(compID, pcResi, rect);
+      }
       continue;
     }
     const uint32_t numCoeff = rect.width * rect.height;
