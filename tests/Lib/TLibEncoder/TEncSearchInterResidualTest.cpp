@@ -1,6 +1,6 @@
 // Inter residual RD: the skip path's bits and cost, a residual that quantises to nothing, and
 // that what the search leaves in the CU is what the CU writer codes and what the inverse
-// transform of its coefficients rebuilds.
+// transform of its coefficients rebuilds, also after earlier CUs on the same search.
 #include "InterSearchRig.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,28 @@ bool allZero(const TComYuv& yuv)
     }
     return true;
   }();
+}
+
+// SSE between the reconstruction and the prediction plus what the encoder's own inverse transform
+// makes of the coefficients the CU carries.
+uint64_t rebuildError(InterSearchRig& rig)
+{
+  TComYuv inverse;
+  inverse.create(16, 16, CHROMA_420);
+  inverse.clear();
+  for (uint32_t comp = 0; comp < 3; comp++)
+  {
+    TComTUIterator root(&rig.cu(), 0);
+    rig.trQuant().inverseTransformTree(ColourComponent(comp), inverse, root);
+  }
+  TComYuv rebuilt;
+  rebuilt.create(16, 16, CHROMA_420);
+  const int bitDepths[NUM_CHANNEL_TYPES] = {8, 8};
+  rebuilt.addResidualClipped(&rig.pred(), &inverse, 16, bitDepths);
+  const uint64_t error = sse(rebuilt, rig.reco());
+  inverse.destroy();
+  rebuilt.destroy();
+  return error;
 }
 
 // org = pred + a residual of the given amplitude.
@@ -149,21 +171,7 @@ TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndItsInverse
                                      false);
     ASSERT_TRUE(rig.cu().hasRootCbf(0) || c.qp == 37) << c.qp;
     EXPECT_FALSE(rig.cu().getSkipFlag(0));
-
-    // The residual the coefficients the CU carries give through the encoder's own inverse transform.
-    TComYuv inverse;
-    inverse.create(16, 16, CHROMA_420);
-    inverse.clear();
-    for (uint32_t comp = 0; comp < 3; comp++)
-    {
-      TComTUIterator root(&rig.cu(), 0);
-      rig.trQuant().inverseTransformTree(ColourComponent(comp), inverse, root);
-    }
-    TComYuv rebuilt;
-    rebuilt.create(16, 16, CHROMA_420);
-    const int bitDepths[NUM_CHANNEL_TYPES] = {8, 8};
-    rebuilt.addResidualClipped(&rig.pred(), &inverse, 16, bitDepths);
-    EXPECT_EQ(sse(rebuilt, rig.reco()), 0u) << c.qp;
+    EXPECT_EQ(rebuildError(rig), 0u) << c.qp;
     if (c.bypass)
     {
       EXPECT_EQ(sse(rig.reco(), rig.org()), 0u);
@@ -171,9 +179,35 @@ TEST(TEncSearchInterResidualTest, CodedResidualIsWhatTheWriterCodesAndItsInverse
     EXPECT_EQ(rig.cu().getTotalDistortion(), sse(rig.reco(), rig.org()));
     const uint32_t bits = writtenCuBits(rig);
     EXPECT_EQ(rig.cu().getTotalBits(), bits) << c.qp;
-    inverse.destroy();
-    rebuilt.destroy();
   }
+}
+
+TEST(TEncSearchInterResidualTest, BlocksLeftWithoutCoefficientsAfterCodedTrialsRebuildFromThePredictionAlone)
+{
+  // The first CU codes every component; the second, on the same search, codes luma only.
+  InterSearchRig rig(InterSetup(), noise);
+  setMotion(rig, TComMotionVector(3, 7), false);
+  addResidual(rig, 40);
+  rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
+                                   false);
+  ASSERT_NE(rig.cu().getCbf(0, COMPONENT_Cb, 0), 0);
+  for (ColourComponent compID : {COMPONENT_Cb, COMPONENT_Cr})
+  {
+    rig.pred().copyComponentRect(compID, &rig.org(), TComRect{8, 8, 0, 0});
+  }
+  rig.search().codeInterResidualRD(&rig.cu(), &rig.org(), &rig.pred(), &rig.resi(), &rig.resiBest(), &rig.reco(),
+                                   false);
+  ASSERT_TRUE(rig.cu().hasRootCbf(0));
+  for (ColourComponent compID : {COMPONENT_Cb, COMPONENT_Cr})
+  {
+    EXPECT_EQ(rig.cu().getCbf(0, compID, 0), 0) << compID;
+    for (uint32_t i = 0; i < 8 * 8; i++)
+    {
+      ASSERT_EQ(rig.resiBest().getPlane(compID)[i], 0) << compID << " " << i;
+    }
+  }
+  EXPECT_EQ(rebuildError(rig), 0u);
+  EXPECT_EQ(rig.cu().getTotalDistortion(), sse(rig.reco(), rig.org()));
 }
 
 TEST(TEncSearchInterResidualTest, OneInterTuLevelSplitsTheRootOfTwoPuShapes)
