@@ -80,6 +80,86 @@ constexpr int32_t roundingOf(int shift)
   return shift > 0 ? 1 << (shift - 1) : 0;
 }
 
+// Rows of four 32-bit values as the lanes of one vector, for transposing 4x4 tiles in registers:
+// a 256-bit vector holds rows r (low half) and r + 4 (high half), which the in-lane unpacks keep
+// apart.
+template <class O> struct RowQuads;
+
+template <> struct RowQuads<Ops128>
+{
+  using V = __m128i;
+  static V load(const int32_t* p, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void store(int32_t* p, int, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V lo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+  static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+  static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+};
+
+#ifdef KEST_SIMD_OPS_256
+template <> struct RowQuads<Ops256>
+{
+  using V = __m256i;
+  // The second row lies fourRows values after the first.
+  static V load(const int32_t* p, int fourRows)
+  {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + fourRows)), 1);
+  }
+  static void store(int32_t* p, int fourRows, V v)
+  {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + fourRows), _mm256_extracti128_si256(v, 1));
+  }
+  static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+};
+#endif
+
+// Transposes the 4x4 tile in each 128-bit half of r[0..3].
+template <class O> KEST_SIMD_INLINE void transposeQuads(typename O::V* r)
+{
+  using T = RowQuads<O>;
+  using V = typename O::V;
+  const V t0 = T::lo32(r[0], r[1]), t1 = T::hi32(r[0], r[1]);
+  const V t2 = T::lo32(r[2], r[3]), t3 = T::hi32(r[2], r[3]);
+  r[0] = T::lo64(t0, t2);
+  r[1] = T::hi64(t0, t2);
+  r[2] = T::lo64(t1, t3);
+  r[3] = T::hi64(t1, t3);
+}
+
+// col[n] lane l = src[l * N + n] for the LANES rows of N values from src.
+template <class O, int N> KEST_SIMD_INLINE void loadColumns(const int32_t* src, typename O::V* col)
+{
+  using T = RowQuads<O>;
+  for (int n0 = 0; n0 < N; n0 += 4)
+  {
+    for (int l = 0; l < 4; l++)
+    {
+      col[n0 + l] = T::load(src + l * N + n0, 4 * N);
+    }
+    transposeQuads<O>(col + n0);
+  }
+}
+
+// dst[l * N + n] = col[n] lane l, the inverse of loadColumns; col is overwritten.
+template <class O, int N> KEST_SIMD_INLINE void storeColumns(typename O::V* col, int32_t* dst)
+{
+  using T = RowQuads<O>;
+  for (int n0 = 0; n0 < N; n0 += 4)
+  {
+    transposeQuads<O>(col + n0);
+    for (int l = 0; l < 4; l++)
+    {
+      T::store(dst + l * N + n0, 4 * N, col[n0 + l]);
+    }
+  }
+}
+
 // Output k of line j goes to dst[k * line + j]; line is a multiple of the lane count.
 template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst, int shift, int line)
 {
@@ -87,19 +167,8 @@ template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst,
   const V add = O::set1(roundingOf(shift));
   for (int j0 = 0; j0 < line; j0 += O::LANES)
   {
-    alignas(32) int32_t columns[N][O::LANES];
-    for (int l = 0; l < O::LANES; l++)
-    {
-      for (int n = 0; n < N; n++)
-      {
-        columns[n][l] = src[(j0 + l) * N + n];
-      }
-    }
     V in[N], out[N];
-    for (int n = 0; n < N; n++)
-    {
-      in[n] = O::load(columns[n]);
-    }
+    loadColumns<O, N>(src + j0 * N, in);
     forwardCore<O, N>(in, out);
     for (int k = 0; k < N; k++)
     {
@@ -124,18 +193,11 @@ void inverseDctLines(const int32_t* src, int32_t* dst, int shift, int line, int3
       in[k] = O::load(src + k * line + j0);
     }
     inverseCore<O, N>(in, 1, out);
-    alignas(32) int32_t rows[N][O::LANES];
     for (int n = 0; n < N; n++)
     {
-      O::store(rows[n], O::max(lo, O::min(hi, O::sra(O::add(out[n], add), shift))));
+      out[n] = O::max(lo, O::min(hi, O::sra(O::add(out[n], add), shift)));
     }
-    for (int l = 0; l < O::LANES; l++)
-    {
-      for (int n = 0; n < N; n++)
-      {
-        dst[(j0 + l) * N + n] = rows[n][l];
-      }
-    }
+    storeColumns<O, N>(out, dst + j0 * N);
   }
 }
 
@@ -143,10 +205,7 @@ void inverseDctLines(const int32_t* src, int32_t* dst, int shift, int line, int3
 inline void forwardDst4x4(const int32_t* src, int32_t* dst, int shift, int)
 {
   __m128i in[4];
-  for (int n = 0; n < 4; n++)
-  {
-    in[n] = _mm_setr_epi32(src[n], src[4 + n], src[8 + n], src[12 + n]);
-  }
+  loadColumns<Ops128, 4>(src, in);
   const __m128i add = _mm_set1_epi32(roundingOf(shift));
   for (int k = 0; k < 4; k++)
   {
@@ -168,7 +227,7 @@ inline void inverseDst4x4(const int32_t* src, int32_t* dst, int shift, int, int3
     in[k] = Ops128::load(src + 4 * k);
   }
   const __m128i add = _mm_set1_epi32(roundingOf(shift));
-  alignas(16) int32_t rows[4][4];
+  __m128i rows[4];
   for (int n = 0; n < 4; n++)
   {
     __m128i sum = Ops128::mul(in[0], Ops128::set1(g_asDstMatrix4[1][0][n]));
@@ -177,15 +236,9 @@ inline void inverseDst4x4(const int32_t* src, int32_t* dst, int shift, int, int3
       sum = Ops128::add(sum, Ops128::mul(in[k], Ops128::set1(g_asDstMatrix4[1][k][n])));
     }
     sum = Ops128::sra(Ops128::add(sum, add), shift);
-    Ops128::store(rows[n], Ops128::max(Ops128::set1(clipMin), Ops128::min(Ops128::set1(clipMax), sum)));
+    rows[n] = Ops128::max(Ops128::set1(clipMin), Ops128::min(Ops128::set1(clipMax), sum));
   }
-  for (int i = 0; i < 4; i++)
-  {
-    for (int n = 0; n < 4; n++)
-    {
-      dst[4 * i + n] = rows[n][i];
-    }
-  }
+  storeColumns<Ops128, 4>(rows, dst);
 }
 
 // ---- Dequantisation ---------------------------------------------------------------------------
