@@ -3,76 +3,12 @@
 
 // ---- Transforms -------------------------------------------------------------------------------
 // Vectorised across the lines of a pass. The drivers use these 32-bit versions only where every
-// partial sum stays below 2^31 (see forwardTransform2D).
+// partial sum stays below 2^31, and their word forms only where the products' inputs fit 16 bits
+// (see forwardTransform2D).
 
 template <int N> constexpr int32_t dctCoefficient(int k, int n)
 {
   return g_asDctMatrix32[0][k * (32 / N)][n];
-}
-
-template <class O, int N> KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
-{
-  using V = typename O::V;
-  if constexpr (N == 4)
-  {
-    const V e0 = O::add(in[0], in[3]), e1 = O::add(in[1], in[2]);
-    const V o0 = O::sub(in[0], in[3]), o1 = O::sub(in[1], in[2]);
-    out[0] = O::add(O::mul(e0, O::set1(64)), O::mul(e1, O::set1(64)));
-    out[2] = O::sub(O::mul(e0, O::set1(64)), O::mul(e1, O::set1(64)));
-    out[1] = O::add(O::mul(o0, O::set1(83)), O::mul(o1, O::set1(36)));
-    out[3] = O::sub(O::mul(o0, O::set1(36)), O::mul(o1, O::set1(83)));
-  }
-  else
-  {
-    V even[N / 2], odd[N / 2], evenOut[N / 2];
-    for (int n = 0; n < N / 2; n++)
-    {
-      even[n] = O::add(in[n], in[N - 1 - n]);
-      odd[n] = O::sub(in[n], in[N - 1 - n]);
-    }
-    forwardCore<O, N / 2>(even, evenOut);
-    for (int m = 0; m < N / 2; m++)
-    {
-      out[2 * m] = evenOut[m];
-      V sum = O::mul(odd[0], O::set1(dctCoefficient<N>(2 * m + 1, 0)));
-      for (int n = 1; n < N / 2; n++)
-      {
-        sum = O::add(sum, O::mul(odd[n], O::set1(dctCoefficient<N>(2 * m + 1, n))));
-      }
-      out[2 * m + 1] = sum;
-    }
-  }
-}
-
-template <class O, int N> KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename O::V* out)
-{
-  using V = typename O::V;
-  if constexpr (N == 4)
-  {
-    const V o0 = O::add(O::mul(in[stride], O::set1(83)), O::mul(in[3 * stride], O::set1(36)));
-    const V o1 = O::sub(O::mul(in[stride], O::set1(36)), O::mul(in[3 * stride], O::set1(83)));
-    const V e0 = O::add(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
-    const V e1 = O::sub(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
-    out[0] = O::add(e0, o0);
-    out[1] = O::add(e1, o1);
-    out[2] = O::sub(e1, o1);
-    out[3] = O::sub(e0, o0);
-  }
-  else
-  {
-    V even[N / 2];
-    inverseCore<O, N / 2>(in, 2 * stride, even);
-    for (int n = 0; n < N / 2; n++)
-    {
-      V odd = O::mul(in[stride], O::set1(dctCoefficient<N>(1, n)));
-      for (int m = 1; m < N / 2; m++)
-      {
-        odd = O::add(odd, O::mul(in[(2 * m + 1) * stride], O::set1(dctCoefficient<N>(2 * m + 1, n))));
-      }
-      out[n] = O::add(even[n], odd);
-      out[N - 1 - n] = O::sub(even[n], odd);
-    }
-  }
 }
 
 constexpr int32_t roundingOf(int shift)
@@ -82,7 +18,7 @@ constexpr int32_t roundingOf(int shift)
 
 // Rows of four 32-bit values as the lanes of one vector, for transposing 4x4 tiles in registers:
 // a 256-bit vector holds rows r (low half) and r + 4 (high half), which the in-lane unpacks keep
-// apart.
+// apart. Also the 16-bit pairs of the word forms.
 template <class O> struct RowQuads;
 
 template <> struct RowQuads<Ops128>
@@ -94,6 +30,8 @@ template <> struct RowQuads<Ops128>
   static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
   static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+  static V pair(V a, V b) { return _mm_blend_epi16(a, _mm_slli_epi32(b, 16), 0xaa); }
+  static V madd(V a, V b) { return _mm_madd_epi16(a, b); }
 };
 
 #ifdef KEST_SIMD_OPS_256
@@ -116,6 +54,8 @@ template <> struct RowQuads<Ops256>
   static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
   static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
   static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+  static V pair(V a, V b) { return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xaa); }
+  static V madd(V a, V b) { return _mm256_madd_epi16(a, b); }
 };
 #endif
 
@@ -160,8 +100,159 @@ template <class O, int N> KEST_SIMD_INLINE void storeColumns(typename O::V* col,
   }
 }
 
+// Helpers of the 16-bit forms: pair(a, b) holds a in the low and b in the high half of each 32-bit
+// lane (both must fit 16 bits), and madd(pair(a, b), coefficients(c, d)) is a x c + b x d, exact.
+template <class O> KEST_SIMD_INLINE typename O::V coefficientPair(int32_t c, int32_t d)
+{
+  return O::set1(int32_t(uint32_t(uint16_t(c)) | (uint32_t(uint16_t(d)) << 16)));
+}
+
+// The last stage of the forward butterfly from its two sums and two differences.
+template <class O, bool WORDS>
+KEST_SIMD_INLINE void forwardCore4(typename O::V e0, typename O::V e1, typename O::V o0, typename O::V o1,
+                                   typename O::V* out)
+{
+  using T = RowQuads<O>;
+  if constexpr (WORDS)
+  {
+    const auto e = T::pair(e0, e1), o = T::pair(o0, o1);
+    out[0] = T::madd(e, coefficientPair<O>(64, 64));
+    out[2] = T::madd(e, coefficientPair<O>(64, -64));
+    out[1] = T::madd(o, coefficientPair<O>(83, 36));
+    out[3] = T::madd(o, coefficientPair<O>(36, -83));
+    return;
+  }
+  out[0] = O::add(O::mul(e0, O::set1(64)), O::mul(e1, O::set1(64)));
+  out[2] = O::sub(O::mul(e0, O::set1(64)), O::mul(e1, O::set1(64)));
+  out[1] = O::add(O::mul(o0, O::set1(83)), O::mul(o1, O::set1(36)));
+  out[3] = O::sub(O::mul(o0, O::set1(36)), O::mul(o1, O::set1(83)));
+}
+
+// WORDS takes the products of the first butterfly stage on 16-bit pairs: its sums and
+// differences must fit 16 bits.
+template <class O, int N, bool WORDS> KEST_SIMD_INLINE void forwardCore(const typename O::V* in, typename O::V* out)
+{
+  using V = typename O::V;
+  using T = RowQuads<O>;
+  if constexpr (N == 4)
+  {
+    forwardCore4<O, WORDS>(O::add(in[0], in[3]), O::add(in[1], in[2]), O::sub(in[0], in[3]), O::sub(in[1], in[2]),
+                           out);
+  }
+  else
+  {
+    V even[N / 2], odd[N / 2], evenOut[N / 2];
+    for (int n = 0; n < N / 2; n++)
+    {
+      even[n] = O::add(in[n], in[N - 1 - n]);
+      odd[n] = O::sub(in[n], in[N - 1 - n]);
+    }
+    forwardCore<O, N / 2, false>(even, evenOut);
+    if constexpr (WORDS)
+    {
+      V pairs[N / 4];
+      for (int n = 0; n < N / 4; n++)
+      {
+        pairs[n] = T::pair(odd[2 * n], odd[2 * n + 1]);
+      }
+      for (int m = 0; m < N / 2; m++)
+      {
+        out[2 * m] = evenOut[m];
+        V sum = T::madd(pairs[0], coefficientPair<O>(dctCoefficient<N>(2 * m + 1, 0), dctCoefficient<N>(2 * m + 1, 1)));
+        for (int n = 1; n < N / 4; n++)
+        {
+          sum = O::add(sum, T::madd(pairs[n], coefficientPair<O>(dctCoefficient<N>(2 * m + 1, 2 * n),
+                                                                 dctCoefficient<N>(2 * m + 1, 2 * n + 1))));
+        }
+        out[2 * m + 1] = sum;
+      }
+    }
+    else
+    {
+      for (int m = 0; m < N / 2; m++)
+      {
+        out[2 * m] = evenOut[m];
+        V sum = O::mul(odd[0], O::set1(dctCoefficient<N>(2 * m + 1, 0)));
+        for (int n = 1; n < N / 2; n++)
+        {
+          sum = O::add(sum, O::mul(odd[n], O::set1(dctCoefficient<N>(2 * m + 1, n))));
+        }
+        out[2 * m + 1] = sum;
+      }
+    }
+  }
+}
+
+// WORDS takes every product on 16-bit pairs of inputs: each input must fit 16 bits.
+template <class O, int N, bool WORDS>
+KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename O::V* out)
+{
+  using V = typename O::V;
+  using T = RowQuads<O>;
+  if constexpr (N == 4)
+  {
+    V o0, o1, e0, e1;
+    if constexpr (WORDS)
+    {
+      const V odd = T::pair(in[stride], in[3 * stride]), even = T::pair(in[0], in[2 * stride]);
+      o0 = T::madd(odd, coefficientPair<O>(83, 36));
+      o1 = T::madd(odd, coefficientPair<O>(36, -83));
+      e0 = T::madd(even, coefficientPair<O>(64, 64));
+      e1 = T::madd(even, coefficientPair<O>(64, -64));
+    }
+    else
+    {
+      o0 = O::add(O::mul(in[stride], O::set1(83)), O::mul(in[3 * stride], O::set1(36)));
+      o1 = O::sub(O::mul(in[stride], O::set1(36)), O::mul(in[3 * stride], O::set1(83)));
+      e0 = O::add(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
+      e1 = O::sub(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
+    }
+    out[0] = O::add(e0, o0);
+    out[1] = O::add(e1, o1);
+    out[2] = O::sub(e1, o1);
+    out[3] = O::sub(e0, o0);
+  }
+  else
+  {
+    V even[N / 2];
+    inverseCore<O, N / 2, WORDS>(in, 2 * stride, even);
+    if constexpr (WORDS)
+    {
+      V pairs[N / 4];
+      for (int m = 0; m < N / 4; m++)
+      {
+        pairs[m] = T::pair(in[(4 * m + 1) * stride], in[(4 * m + 3) * stride]);
+      }
+      for (int n = 0; n < N / 2; n++)
+      {
+        V odd = T::madd(pairs[0], coefficientPair<O>(dctCoefficient<N>(1, n), dctCoefficient<N>(3, n)));
+        for (int m = 1; m < N / 4; m++)
+        {
+          odd = O::add(odd, T::madd(pairs[m], coefficientPair<O>(dctCoefficient<N>(4 * m + 1, n),
+                                                                 dctCoefficient<N>(4 * m + 3, n))));
+        }
+        out[n] = O::add(even[n], odd);
+        out[N - 1 - n] = O::sub(even[n], odd);
+      }
+    }
+    else
+    {
+      for (int n = 0; n < N / 2; n++)
+      {
+        V odd = O::mul(in[stride], O::set1(dctCoefficient<N>(1, n)));
+        for (int m = 1; m < N / 2; m++)
+        {
+          odd = O::add(odd, O::mul(in[(2 * m + 1) * stride], O::set1(dctCoefficient<N>(2 * m + 1, n))));
+        }
+        out[n] = O::add(even[n], odd);
+        out[N - 1 - n] = O::sub(even[n], odd);
+      }
+    }
+  }
+}
+
 // Output k of line j goes to dst[k * line + j]; line is a multiple of the lane count.
-template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst, int shift, int line)
+template <class O, int N, bool WORDS> void forwardDctLines(const int32_t* src, int32_t* dst, int shift, int line)
 {
   using V = typename O::V;
   const V add = O::set1(roundingOf(shift));
@@ -169,7 +260,7 @@ template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst,
   {
     V in[N], out[N];
     loadColumns<O, N>(src + j0 * N, in);
-    forwardCore<O, N>(in, out);
+    forwardCore<O, N, WORDS>(in, out);
     for (int k = 0; k < N; k++)
     {
       O::store(dst + k * line + j0, O::sra(O::add(out[k], add), shift));
@@ -178,7 +269,7 @@ template <class O, int N> void forwardDctLines(const int32_t* src, int32_t* dst,
 }
 
 // Input k of line j is src[k * line + j]; output n goes to dst[j * N + n].
-template <class O, int N>
+template <class O, int N, bool WORDS>
 void inverseDctLines(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
 {
   using V = typename O::V;
@@ -192,7 +283,7 @@ void inverseDctLines(const int32_t* src, int32_t* dst, int shift, int line, int3
     {
       in[k] = O::load(src + k * line + j0);
     }
-    inverseCore<O, N>(in, 1, out);
+    inverseCore<O, N, WORDS>(in, 1, out);
     for (int n = 0; n < N; n++)
     {
       out[n] = O::max(lo, O::min(hi, O::sra(O::add(out[n], add), shift)));
