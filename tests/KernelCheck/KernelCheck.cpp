@@ -303,6 +303,18 @@ void fillValues(std::vector<int32_t>& v, int pattern, int64_t m, std::mt19937& r
   }
 }
 
+// The patterns of fillValues, then the two constant blocks, whose sums grow the most through
+// the butterfly stages.
+constexpr int TRANSFORM_PATTERN_COUNT = PATTERN_COUNT + 2;
+
+void fillTransformInputs(std::vector<int32_t>& v, int pattern, int64_t m, std::mt19937& rng)
+{
+  if (pattern < PATTERN_COUNT)
+    fillValues(v, pattern, m, rng);
+  else
+    std::fill(v.begin(), v.end(), int32_t(pattern == PATTERN_COUNT ? m : -m));
+}
+
 const char* transformName(int k)
 {
   static const char* names[] = {"DST4", "DCT4", "DCT8", "DCT16", "DCT32"};
@@ -335,10 +347,10 @@ void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelT
         for (int shift : {0, 1, 5, 7, 12})
         {
           const int64_t bound = (INT32_MAX - (shift > 0 ? int64_t(1) << (shift - 1) : 0)) / (int64_t(n) * 90);
-          for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+          for (int pattern = 0; pattern < TRANSFORM_PATTERN_COUNT; pattern++)
           {
             std::vector<int32_t> src(static_cast<size_t>(n * line));
-            fillValues(src, pattern, std::min(bound, form.forwardLimit), rng);
+            fillTransformInputs(src, pattern, std::min(bound, form.forwardLimit), rng);
             Guarded<int32_t> a(src.size()), b(src.size());
             form.forward[k](src.data(), a.out(), shift, line);
             plain.transform.forward[k](src.data(), b.out(), shift, line);
@@ -349,7 +361,7 @@ void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelT
             };
             const std::string name = transformName(k) + std::string(form.name);
             compareOutputs(c, "forward " + name, a, b, line, n, line, inputs);
-            fillValues(src, pattern, std::min(bound, form.inverseLimit), rng);
+            fillTransformInputs(src, pattern, std::min(bound, form.inverseLimit), rng);
             if (form.inverseLimit == INVERSE_WORDS_LIMIT)
               std::replace(src.begin(), src.end(), -int32_t(INVERSE_WORDS_LIMIT), -int32_t(INVERSE_WORDS_LIMIT) - 1);
             Guarded<int32_t> d(src.size()), e(src.size());
