@@ -61,8 +61,8 @@ struct TransformKernelTable
   InverseTransformKernel inverseWords[TRANSFORM_KERNEL_COUNT] = {};
 };
 
-// Largest input magnitude of the word forms: the forward ones take the differences of their
-// first butterfly stage as 16-bit words, the inverse ones their inputs (-32768 allowed too).
+// Largest input magnitude of the word forms: the forward ones take the sums and differences of
+// their first butterfly stage as 16-bit words, the inverse ones their inputs (-32768 allowed too).
 constexpr uint32_t FORWARD_WORDS_LIMIT = 16383;
 constexpr uint32_t INVERSE_WORDS_LIMIT = 32767;
 

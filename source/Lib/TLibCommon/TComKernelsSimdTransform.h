@@ -101,7 +101,7 @@ template <class O, int N> KEST_SIMD_INLINE void storeColumns(typename O::V* col,
 }
 
 // Helpers of the 16-bit forms: pair(a, b) holds a in the low and b in the high half of each 32-bit
-// lane (both must fit 16 bits), and madd(pair(a, b), coefficients(c, d)) is a x c + b x d, exact.
+// lane (both must fit 16 bits), and madd(pair(a, b), coefficientPair(c, d)) is a x c + b x d, exact.
 template <class O> KEST_SIMD_INLINE typename O::V coefficientPair(int32_t c, int32_t d)
 {
   return O::set1(int32_t(uint32_t(uint16_t(c)) | (uint32_t(uint16_t(d)) << 16)));
