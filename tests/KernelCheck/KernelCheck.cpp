@@ -303,6 +303,18 @@ void fillValues(std::vector<int32_t>& v, int pattern, int64_t m, std::mt19937& r
   }
 }
 
+// The patterns of fillValues, then the two constant blocks, whose sums grow the most through
+// the butterfly stages.
+constexpr int TRANSFORM_PATTERN_COUNT = PATTERN_COUNT + 2;
+
+void fillTransformInputs(std::vector<int32_t>& v, int pattern, int64_t m, std::mt19937& rng)
+{
+  if (pattern < PATTERN_COUNT)
+    fillValues(v, pattern, m, rng);
+  else
+    std::fill(v.begin(), v.end(), int32_t(pattern == PATTERN_COUNT ? m : -m));
+}
+
 const char* transformName(int k)
 {
   static const char* names[] = {"DST4", "DCT4", "DCT8", "DCT16", "DCT32"};
@@ -311,34 +323,52 @@ const char* transformName(int k)
 
 void checkTransforms(Checker& c, const TComKernelTable& table, const TComKernelTable& plain, std::mt19937& rng)
 {
-  // The 1-D 32-bit kernels at the largest inputs their bound allows.
-  for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
+  // The 1-D 32-bit kernels and their word forms at the largest inputs their bounds allow; the
+  // inverse words also at -32768.
+  struct Form
   {
-    const int n = k == 0 ? 4 : 4 << (k - 1);
-    for (int line : {4, 8, 16, 32})
+    const char* name;
+    const ForwardTransformKernel* forward;
+    const InverseTransformKernel* inverse;
+    int64_t forwardLimit, inverseLimit;
+  };
+  const Form forms[] = {
+    {"", table.transform.forwardNarrow, table.transform.inverseNarrow, INT32_MAX, INT32_MAX},
+    {" words", table.transform.forwardWords, table.transform.inverseWords, FORWARD_WORDS_LIMIT, INVERSE_WORDS_LIMIT}};
+  for (const Form& form : forms)
+  {
+    for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
     {
-      if (k == 0 && line != 4)
-        continue;
-      for (int shift : {0, 1, 5, 7, 12})
+      const int n = k == 0 ? 4 : 4 << (k - 1);
+      for (int line : {4, 8, 16, 32})
       {
-        const int64_t bound = (INT32_MAX - (shift > 0 ? int64_t(1) << (shift - 1) : 0)) / (int64_t(n) * 90);
-        for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+        if (k == 0 && line != 4)
+          continue;
+        for (int shift : {0, 1, 5, 7, 12})
         {
-          std::vector<int32_t> src(static_cast<size_t>(n * line));
-          fillValues(src, pattern, bound, rng);
-          Guarded<int32_t> a(src.size()), b(src.size());
-          table.transform.forwardNarrow[k](src.data(), a.out(), shift, line);
-          plain.transform.forward[k](src.data(), b.out(), shift, line);
-          const auto inputs = [&]
+          const int64_t bound = (INT32_MAX - (shift > 0 ? int64_t(1) << (shift - 1) : 0)) / (int64_t(n) * 90);
+          for (int pattern = 0; pattern < TRANSFORM_PATTERN_COUNT; pattern++)
           {
-            std::printf("  line %d, shift %d\n", line, shift);
-            printBlock("src", src.data(), n, line, n);
-          };
-          compareOutputs(c, std::string("forward ") + transformName(k), a, b, line, n, line, inputs);
-          Guarded<int32_t> d(src.size()), e(src.size());
-          table.transform.inverseNarrow[k](src.data(), d.out(), shift, line, -32768 * 2, 32767 * 2);
-          plain.transform.inverse[k](src.data(), e.out(), shift, line, -32768 * 2, 32767 * 2);
-          compareOutputs(c, std::string("inverse ") + transformName(k), d, e, n, line, n, inputs);
+            std::vector<int32_t> src(static_cast<size_t>(n * line));
+            fillTransformInputs(src, pattern, std::min(bound, form.forwardLimit), rng);
+            Guarded<int32_t> a(src.size()), b(src.size());
+            form.forward[k](src.data(), a.out(), shift, line);
+            plain.transform.forward[k](src.data(), b.out(), shift, line);
+            const auto inputs = [&]
+            {
+              std::printf("  line %d, shift %d\n", line, shift);
+              printBlock("src", src.data(), n, line, n);
+            };
+            const std::string name = transformName(k) + std::string(form.name);
+            compareOutputs(c, "forward " + name, a, b, line, n, line, inputs);
+            fillTransformInputs(src, pattern, std::min(bound, form.inverseLimit), rng);
+            if (form.inverseLimit == INVERSE_WORDS_LIMIT)
+              std::replace(src.begin(), src.end(), -int32_t(INVERSE_WORDS_LIMIT), -int32_t(INVERSE_WORDS_LIMIT) - 1);
+            Guarded<int32_t> d(src.size()), e(src.size());
+            form.inverse[k](src.data(), d.out(), shift, line, -32768 * 2, 32767 * 2);
+            plain.transform.inverse[k](src.data(), e.out(), shift, line, -32768 * 2, 32767 * 2);
+            compareOutputs(c, "inverse " + name, d, e, n, line, n, inputs);
+          }
         }
       }
     }

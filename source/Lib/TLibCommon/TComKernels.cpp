@@ -75,8 +75,8 @@ void fillPlainTransform(TransformKernelTable& table)
                                             inverseDct16Butterfly, inverseDct32Butterfly};
   for (int k = 0; k < TRANSFORM_KERNEL_COUNT; k++)
   {
-    table.forward[k] = table.forwardNarrow[k] = forward[k];
-    table.inverse[k] = table.inverseNarrow[k] = inverse[k];
+    table.forward[k] = table.forwardNarrow[k] = table.forwardWords[k] = forward[k];
+    table.inverse[k] = table.inverseNarrow[k] = table.inverseWords[k] = inverse[k];
   }
 }
 
@@ -220,6 +220,8 @@ void fillSimdLevelEntries(TComKernelTable& table, const SimdLevelEntries& entrie
   {
     table.transform.forwardNarrow[k] = entries.forwardNarrow[k];
     table.transform.inverseNarrow[k] = entries.inverseNarrow[k];
+    table.transform.forwardWords[k] = entries.forwardWords[k];
+    table.transform.inverseWords[k] = entries.inverseWords[k];
   }
 }
 

@@ -55,7 +55,16 @@ struct TransformKernelTable
   // 32-bit sums: the drivers use these only where their bound on the sums holds.
   ForwardTransformKernel forwardNarrow[TRANSFORM_KERNEL_COUNT] = {};
   InverseTransformKernel inverseNarrow[TRANSFORM_KERNEL_COUNT] = {};
+  // As the narrow ones, with products of 16-bit pairs summed exactly into 32 bits: only for inputs
+  // within the limits below.
+  ForwardTransformKernel forwardWords[TRANSFORM_KERNEL_COUNT] = {};
+  InverseTransformKernel inverseWords[TRANSFORM_KERNEL_COUNT] = {};
 };
+
+// Largest input magnitude of the word forms: the forward ones take the sums and differences of
+// their first butterfly stage as 16-bit words, the inverse ones their inputs (-32768 allowed too).
+constexpr uint32_t FORWARD_WORDS_LIMIT = 16383;
+constexpr uint32_t INVERSE_WORDS_LIMIT = 32767;
 
 // coeff[i] = clip(level[i] clipped x factor, rounded and shifted right by rightShift (left when
 // negative)), both clips to [-2^range, 2^range - 1]; factors null means flatFactor everywhere.
@@ -209,7 +218,7 @@ void fillAvx2Kernels(TComKernelTable& table);
 
 // The distortion and transform entries of one SIMD level: SSE and SAD for widths 4 to 64 and
 // multiples of 16 (the any-width kernels stay plain), the SAD of 12, 24 and 48, one Hadamard
-// kernel for every width; the 32-bit transforms, DST first.
+// kernel for every width; the 32-bit transforms and their word forms, DST first.
 struct SimdLevelEntries
 {
   DistortionKernel sse[DIST_SLOT_W16_MULTIPLE];
@@ -219,5 +228,7 @@ struct SimdLevelEntries
   DistortionKernels::TileCost hadamard4x4, hadamard8x8;
   ForwardTransformKernel forwardNarrow[TRANSFORM_KERNEL_COUNT];
   InverseTransformKernel inverseNarrow[TRANSFORM_KERNEL_COUNT];
+  ForwardTransformKernel forwardWords[TRANSFORM_KERNEL_COUNT];
+  InverseTransformKernel inverseWords[TRANSFORM_KERNEL_COUNT];
 };
 void fillSimdLevelEntries(TComKernelTable& table, const SimdLevelEntries& entries);

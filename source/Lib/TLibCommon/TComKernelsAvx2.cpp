@@ -127,28 +127,28 @@ void addClipWide(const Sample* pred, int predStride, const Sample* resi, int res
   }
 }
 
-template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+template <int N, bool WORDS> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
   if (line % Ops256::LANES == 0)
   {
-    forwardDctLines<Ops256, N>(src, dst, shift, line);
+    forwardDctLines<Ops256, N, WORDS>(src, dst, shift, line);
   }
   else
   {
-    forwardDctLines<Ops128, N>(src, dst, shift, line);
+    forwardDctLines<Ops128, N, WORDS>(src, dst, shift, line);
   }
 }
 
-template <int N>
+template <int N, bool WORDS>
 void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
 {
   if (line % Ops256::LANES == 0)
   {
-    inverseDctLines<Ops256, N>(src, dst, shift, line, clipMin, clipMax);
+    inverseDctLines<Ops256, N, WORDS>(src, dst, shift, line, clipMin, clipMax);
   }
   else
   {
-    inverseDctLines<Ops128, N>(src, dst, shift, line, clipMin, clipMax);
+    inverseDctLines<Ops128, N, WORDS>(src, dst, shift, line, clipMin, clipMax);
   }
 }
 } // namespace Avx2
@@ -168,8 +168,14 @@ void fillAvx2Kernels(TComKernelTable& table)
                                hadamardCost,
                                hadamard4x4,
                                hadamard8x8,
-                               {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
-                               {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+                               {forwardDst4x4, forwardDct<4, false>, forwardDct<8, false>, forwardDct<16, false>,
+                                forwardDct<32, false>},
+                               {inverseDst4x4, inverseDct<4, false>, inverseDct<8, false>, inverseDct<16, false>,
+                                inverseDct<32, false>},
+                               {forwardDst4x4, forwardDct<4, true>, forwardDct<8, true>, forwardDct<16, true>,
+                                forwardDct<32, true>},
+                               {inverseDst4x4, inverseDct<4, true>, inverseDct<8, true>, inverseDct<16, true>,
+                                inverseDct<32, true>}});
   table.transform.widen = widenWide;
   table.transform.narrow = narrowWide;
 

@@ -32,15 +32,15 @@ Distortion hadamardCost(const DtParam* p)
   return hadamardCostOf8x8Tiles<Words128, hadamard8x8Words<Words128>>(p, hadamard8x8Of128);
 }
 
-template <int N> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
+template <int N, bool WORDS> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
-  forwardDctLines<Ops128, N>(src, dst, shift, line);
+  forwardDctLines<Ops128, N, WORDS>(src, dst, shift, line);
 }
 
-template <int N>
+template <int N, bool WORDS>
 void inverseDct(const int32_t* src, int32_t* dst, int shift, int line, int32_t clipMin, int32_t clipMax)
 {
-  inverseDctLines<Ops128, N>(src, dst, shift, line, clipMin, clipMax);
+  inverseDctLines<Ops128, N, WORDS>(src, dst, shift, line, clipMin, clipMax);
 }
 } // namespace Sse41
 } // namespace
@@ -59,8 +59,14 @@ void fillSse41Kernels(TComKernelTable& table)
                                hadamardCost,
                                hadamard4x4,
                                hadamard8x8Of128,
-                               {forwardDst4x4, forwardDct<4>, forwardDct<8>, forwardDct<16>, forwardDct<32>},
-                               {inverseDst4x4, inverseDct<4>, inverseDct<8>, inverseDct<16>, inverseDct<32>}});
+                               {forwardDst4x4, forwardDct<4, false>, forwardDct<8, false>, forwardDct<16, false>,
+                                forwardDct<32, false>},
+                               {inverseDst4x4, inverseDct<4, false>, inverseDct<8, false>, inverseDct<16, false>,
+                                inverseDct<32, false>},
+                               {forwardDst4x4, forwardDct<4, true>, forwardDct<8, true>, forwardDct<16, true>,
+                                forwardDct<32, true>},
+                               {inverseDst4x4, inverseDct<4, true>, inverseDct<8, true>, inverseDct<16, true>,
+                                inverseDct<32, true>}});
   table.transform.widen = widenRows<Ops128>;
   table.transform.narrow = narrowRows<Ops128>;
 

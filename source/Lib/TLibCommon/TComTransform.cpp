@@ -212,12 +212,21 @@ void forwardTransform2D(const TComKernelTable& kernels, int bitDepth, const int3
   const bool dst = useDst && width == 4 && height == 4;
   const int first = kernelIndex(width, dst);
   const int second = kernelIndex(height, dst);
-  const int64_t firstBound = narrowOutputBound(kernels.quant.largestMagnitude(block, width * height), width, shift_1st);
-  const bool narrow = firstBound >= 0 && narrowOutputBound(firstBound, height, shift_2nd) >= 0;
-  const ForwardTransformKernel* table = narrow ? kernels.transform.forwardNarrow : kernels.transform.forward;
+  const uint32_t largest = kernels.quant.largestMagnitude(block, width * height);
+  const int64_t firstBound = narrowOutputBound(largest, width, shift_1st);
   int32_t temp[32 * 32];
-  table[first](block, temp, shift_1st, height);
-  table[second](temp, coeff, shift_2nd, width);
+  if (firstBound < 0 || narrowOutputBound(firstBound, height, shift_2nd) < 0)
+  {
+    kernels.transform.forward[first](block, temp, shift_1st, height);
+    kernels.transform.forward[second](temp, coeff, shift_2nd, width);
+    return;
+  }
+  const auto& t = kernels.transform;
+  (largest <= FORWARD_WORDS_LIMIT ? t.forwardWords : t.forwardNarrow)[first](block, temp, shift_1st, height);
+  // The bound above is loose for the words' limit: the first pass's outputs are usually far smaller.
+  const bool secondWords = firstBound <= int64_t(FORWARD_WORDS_LIMIT) ||
+                           kernels.quant.largestMagnitude(temp, width * height) <= FORWARD_WORDS_LIMIT;
+  (secondWords ? t.forwardWords : t.forwardNarrow)[second](temp, coeff, shift_2nd, width);
 }
 
 void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,
@@ -231,13 +240,18 @@ void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int3
   const int second = kernelIndex(width, dst);
   const int32_t coeffMin = -(1 << maxDynamicRange);
   const int32_t coeffMax = (1 << maxDynamicRange) - 1;
+  const uint32_t largest = kernels.quant.largestMagnitude(coeff, width * height);
   // The first pass clips its outputs to the coefficient range.
-  const bool narrow = narrowOutputBound(kernels.quant.largestMagnitude(coeff, width * height), height, shift_1st) >= 0 &&
+  const bool narrow = narrowOutputBound(largest, height, shift_1st) >= 0 &&
                       narrowOutputBound(-int64_t(coeffMin), width, shift_2nd) >= 0;
-  const InverseTransformKernel* table = narrow ? kernels.transform.inverseNarrow : kernels.transform.inverse;
+  const auto& t = kernels.transform;
+  const InverseTransformKernel* firstTable =
+      !narrow ? t.inverse : largest <= INVERSE_WORDS_LIMIT ? t.inverseWords : t.inverseNarrow;
+  const InverseTransformKernel* secondTable =
+      !narrow ? t.inverse : coeffMin >= -32768 && coeffMax <= 32767 ? t.inverseWords : t.inverseNarrow;
   int32_t temp[32 * 32];
-  table[first](coeff, temp, shift_1st, width, coeffMin, coeffMax);
-  table[second](temp, block, shift_2nd, height, -32768, 32767);
+  firstTable[first](coeff, temp, shift_1st, width, coeffMin, coeffMax);
+  secondTable[second](temp, block, shift_2nd, height, -32768, 32767);
 }
 
 void forwardTransform2D(int bitDepth, const int32_t* block, int32_t* coeff, int width, int height, bool useDst,

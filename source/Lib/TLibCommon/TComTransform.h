@@ -82,8 +82,9 @@ struct TComKernelTable;
 
 // Separable transforms of width x height blocks (4..32), coefficients in raster order. The
 // DST is used only for 4x4 blocks with useDst. Each pass runs on the table's 32-bit kernels when
-// the largest input bounds every sum below 2^31, else on its exact ones; the versions without a
-// table use the plain kernels.
+// the largest input bounds every sum below 2^31, else on its exact ones, and on their word forms
+// when its inputs are also within the words' limit; the versions without a table use the plain
+// kernels.
 void forwardTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* block, int32_t* coeff,
                         int width, int height, bool useDst, int maxDynamicRange);
 void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,
