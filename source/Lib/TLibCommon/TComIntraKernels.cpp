@@ -71,21 +71,22 @@ bool TComPrediction::xUseStrongSmoothing(const Sample* ref, uint32_t width, uint
          std::abs(topLeft + topRight - 2 * aboveMiddle) < threshold;
 }
 
-void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
-                                       uint32_t height)
+namespace
 {
-  TCOM_ASSERT(width <= height);
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  const int shiftH = log2Of(width);
-  const int shiftV = log2Of(height);
+// Planar rows of one width: the horizontal term in closed form instead of summed along the row,
+// and a fixed trip count, so that the rows vectorise.
+template <int W>
+void planarRows(const Sample* ref, int refStride, Sample* dst, int dstStride, int h)
+{
+  constexpr int shiftH = std::countr_zero(unsigned(W));
+  const int shiftV = log2Of(uint32_t(h));
   const Sample* above = ref - refStride;
-  const int topRight = above[w];
+  const int topRight = above[W];
   const int bottomLeft = ref[h * refStride - 1];
 
-  int top[MAX_CTU_SIZE];
-  int bottomDelta[MAX_CTU_SIZE];
-  for (int x = 0; x < w; x++)
+  int top[W];
+  int bottomDelta[W];
+  for (int x = 0; x < W; x++)
   {
     top[x] = above[x] << shiftV;
     bottomDelta[x] = bottomLeft - above[x];
@@ -94,14 +95,29 @@ void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample*
   {
     const int left = ref[y * refStride - 1];
     const int rightDelta = topRight - left;
-    int horizontal = (left << shiftH) + w;
+    const int horizontal = (left << shiftH) + W;
     Sample* row = dst + y * dstStride;
-    for (int x = 0; x < w; x++)
+    for (int x = 0; x < W; x++)
     {
-      horizontal += rightDelta;
       top[x] += bottomDelta[x];
-      row[x] = static_cast<Sample>((horizontal + top[x]) >> (shiftH + 1));
+      row[x] = static_cast<Sample>((horizontal + (x + 1) * rightDelta + top[x]) >> (shiftH + 1));
     }
+  }
+}
+} // namespace
+
+void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
+                                       uint32_t height)
+{
+  TCOM_ASSERT(width <= height);
+  const int h = static_cast<int>(height);
+  switch (width)
+  {
+  case 4: planarRows<4>(ref, refStride, dst, dstStride, h); break;
+  case 8: planarRows<8>(ref, refStride, dst, dstStride, h); break;
+  case 16: planarRows<16>(ref, refStride, dst, dstStride, h); break;
+  case 32: planarRows<32>(ref, refStride, dst, dstStride, h); break;
+  default: TCOM_ASSERT(width == 64); planarRows<64>(ref, refStride, dst, dstStride, h); break;
   }
 }
 
