@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -73,6 +74,21 @@ bool TComPrediction::xUseStrongSmoothing(const Sample* ref, uint32_t width, uint
 
 namespace
 {
+// f(w) with the block width as a constant, so that the loops along a row have a fixed trip
+// count and vectorise.
+template <typename F>
+void withBlockWidth(uint32_t width, F&& f)
+{
+  switch (width)
+  {
+  case 4: f(std::integral_constant<int, 4>{}); break;
+  case 8: f(std::integral_constant<int, 8>{}); break;
+  case 16: f(std::integral_constant<int, 16>{}); break;
+  case 32: f(std::integral_constant<int, 32>{}); break;
+  default: TCOM_ASSERT(width == 64); f(std::integral_constant<int, 64>{}); break;
+  }
+}
+
 // Planar rows of one width: the horizontal term in closed form instead of summed along the row,
 // and a fixed trip count, so that the rows vectorise.
 template <int W>
@@ -110,15 +126,7 @@ void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample*
                                        uint32_t height)
 {
   TCOM_ASSERT(width <= height);
-  const int h = static_cast<int>(height);
-  switch (width)
-  {
-  case 4: planarRows<4>(ref, refStride, dst, dstStride, h); break;
-  case 8: planarRows<8>(ref, refStride, dst, dstStride, h); break;
-  case 16: planarRows<16>(ref, refStride, dst, dstStride, h); break;
-  case 32: planarRows<32>(ref, refStride, dst, dstStride, h); break;
-  default: TCOM_ASSERT(width == 64); planarRows<64>(ref, refStride, dst, dstStride, h); break;
-  }
+  withBlockWidth(width, [&](auto w) { planarRows<w>(ref, refStride, dst, dstStride, static_cast<int>(height)); });
 }
 
 Sample TComPrediction::dcPredictionValue(const Sample* ref, int refStride, uint32_t iWidth, uint32_t iHeight)
@@ -146,10 +154,12 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   if (dirMode == INTRA_DC_IDX)
   {
     const Sample dcValue = dcPredictionValue(ref, refStride, width, height);
-    for (int y = 0; y < h; y++)
-    {
-      std::fill_n(dst + y * dstStride, w, dcValue);
-    }
+    withBlockWidth(width,
+                   [&](auto constantWidth)
+                   {
+                     for (int y = 0; y < h; y++)
+                       std::fill_n(dst + y * dstStride, int(constantWidth), dcValue);
+                   });
     return;
   }
 
