@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -71,21 +72,37 @@ bool TComPrediction::xUseStrongSmoothing(const Sample* ref, uint32_t width, uint
          std::abs(topLeft + topRight - 2 * aboveMiddle) < threshold;
 }
 
-void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
-                                       uint32_t height)
+namespace
 {
-  TCOM_ASSERT(width <= height);
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  const int shiftH = log2Of(width);
-  const int shiftV = log2Of(height);
+// f(w) with the block width as a constant, so that the loops along a row have a fixed trip
+// count and vectorise.
+template <typename F>
+void withBlockWidth(uint32_t width, F&& f)
+{
+  switch (width)
+  {
+  case 4: f(std::integral_constant<int, 4>{}); break;
+  case 8: f(std::integral_constant<int, 8>{}); break;
+  case 16: f(std::integral_constant<int, 16>{}); break;
+  case 32: f(std::integral_constant<int, 32>{}); break;
+  default: TCOM_ASSERT(width == 64); f(std::integral_constant<int, 64>{}); break;
+  }
+}
+
+// Planar rows of one width: the horizontal term in closed form instead of summed along the row,
+// and a fixed trip count, so that the rows vectorise.
+template <int W>
+void planarRows(const Sample* ref, int refStride, Sample* dst, int dstStride, int h)
+{
+  constexpr int shiftH = std::countr_zero(unsigned(W));
+  const int shiftV = log2Of(uint32_t(h));
   const Sample* above = ref - refStride;
-  const int topRight = above[w];
+  const int topRight = above[W];
   const int bottomLeft = ref[h * refStride - 1];
 
-  int top[MAX_CTU_SIZE];
-  int bottomDelta[MAX_CTU_SIZE];
-  for (int x = 0; x < w; x++)
+  int top[W];
+  int bottomDelta[W];
+  for (int x = 0; x < W; x++)
   {
     top[x] = above[x] << shiftV;
     bottomDelta[x] = bottomLeft - above[x];
@@ -94,15 +111,22 @@ void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample*
   {
     const int left = ref[y * refStride - 1];
     const int rightDelta = topRight - left;
-    int horizontal = (left << shiftH) + w;
+    const int horizontal = (left << shiftH) + W;
     Sample* row = dst + y * dstStride;
-    for (int x = 0; x < w; x++)
+    for (int x = 0; x < W; x++)
     {
-      horizontal += rightDelta;
       top[x] += bottomDelta[x];
-      row[x] = static_cast<Sample>((horizontal + top[x]) >> (shiftH + 1));
+      row[x] = static_cast<Sample>((horizontal + (x + 1) * rightDelta + top[x]) >> (shiftH + 1));
     }
   }
+}
+} // namespace
+
+void TComPrediction::xPlanarPrediction(const Sample* ref, int refStride, Sample* dst, int dstStride, uint32_t width,
+                                       uint32_t height)
+{
+  TCOM_ASSERT(width <= height);
+  withBlockWidth(width, [&](auto w) { planarRows<w>(ref, refStride, dst, dstStride, static_cast<int>(height)); });
 }
 
 Sample TComPrediction::dcPredictionValue(const Sample* ref, int refStride, uint32_t iWidth, uint32_t iHeight)
@@ -130,10 +154,12 @@ void TComPrediction::xAngularPrediction(int bitDepth, const Sample* ref, int ref
   if (dirMode == INTRA_DC_IDX)
   {
     const Sample dcValue = dcPredictionValue(ref, refStride, width, height);
-    for (int y = 0; y < h; y++)
-    {
-      std::fill_n(dst + y * dstStride, w, dcValue);
-    }
+    withBlockWidth(width,
+                   [&](auto constantWidth)
+                   {
+                     for (int y = 0; y < h; y++)
+                       std::fill_n(dst + y * dstStride, int(constantWidth), dcValue);
+                   });
     return;
   }
 

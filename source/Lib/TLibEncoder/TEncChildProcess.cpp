@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,15 +13,52 @@
 
 namespace
 {
-// In the child: the file replaces the descriptor, or the child ends.
-void redirectTo(const std::string& file, int descriptor)
+// The child's files and process group, set up between its start and the tool.
+class ChildSetup
 {
-  if (file.empty())
-    return;
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || dup2(fd, descriptor) < 0)
-    _exit(127);
-}
+public:
+  ChildSetup(int timeoutSeconds, const std::string& stdoutFile, const std::string& stderrFile)
+  {
+    posix_spawn_file_actions_init(&m_actions);
+    posix_spawnattr_init(&m_attributes);
+    m_ready = posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
+    xRedirectTo(stdoutFile, STDOUT_FILENO);
+    if (!stderrFile.empty() && stderrFile == stdoutFile)
+      m_ready &= posix_spawn_file_actions_adddup2(&m_actions, STDOUT_FILENO, STDERR_FILENO) == 0;
+    else
+      xRedirectTo(stderrFile, STDERR_FILENO);
+    m_ready &= posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0;
+    if (timeoutSeconds > 0)
+    {
+      m_ready &= posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETPGROUP) == 0;
+      m_ready &= posix_spawnattr_setpgroup(&m_attributes, 0) == 0;
+    }
+  }
+  ChildSetup(const ChildSetup&) = delete;
+  ChildSetup& operator=(const ChildSetup&) = delete;
+  ~ChildSetup()
+  {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+  }
+
+  // False when a step could not be recorded: the child must not start without it.
+  bool ready() const { return m_ready; }
+  const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+  const posix_spawnattr_t* attributes() const { return &m_attributes; }
+
+private:
+  void xRedirectTo(const std::string& file, int descriptor)
+  {
+    if (!file.empty())
+      m_ready &= posix_spawn_file_actions_addopen(&m_actions, descriptor, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                                  0644) == 0;
+  }
+
+  posix_spawn_file_actions_t m_actions;
+  posix_spawnattr_t m_attributes;
+  bool m_ready = false;
+};
 } // namespace
 
 bool runChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile, const std::string& stderrFile)
@@ -40,32 +78,13 @@ ChildOutcome runChildProcessWithTimeout(const std::vector<std::string>& argv, in
 
   // Output already buffered must not be written twice or out of order.
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0)
+  // Spawned rather than forked: the child shares our memory until the tool replaces it, so the
+  // encoder's page tables are not copied for it, nor its pages copied on write afterwards. A
+  // redirection that fails or a tool that cannot run is an error here.
+  const ChildSetup setup(timeoutSeconds, stdoutFile, stderrFile);
+  pid_t pid = 0;
+  if (!setup.ready() || posix_spawnp(&pid, args[0], setup.actions(), setup.attributes(), args.data(), environ) != 0)
     return ChildOutcome::FAILED;
-  if (pid == 0)
-  {
-    if (timeoutSeconds > 0)
-      setpgid(0, 0);
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, STDIN_FILENO) < 0)
-      _exit(127);
-    redirectTo(stdoutFile, STDOUT_FILENO);
-    if (!stderrFile.empty() && stderrFile == stdoutFile)
-    {
-      if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
-        _exit(127);
-    }
-    else
-    {
-      redirectTo(stderrFile, STDERR_FILENO);
-    }
-    closefrom(STDERR_FILENO + 1);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  if (timeoutSeconds > 0)
-    setpgid(pid, pid); // also from the parent, so that the kill below cannot miss the group
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
   while (true)

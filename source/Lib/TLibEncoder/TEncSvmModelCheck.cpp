@@ -1,15 +1,18 @@
 #include "TEncSvmModelCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace
@@ -18,24 +21,73 @@ namespace
 constexpr uintmax_t MAX_SVM_FILE_SIZE = uintmax_t{256} << 20;
 constexpr long MAX_SUPPORT_VECTORS = 1L << 24;
 
-bool readFinite(const std::string& text, double& value)
+// The readers take text[0..length) with a NUL at text[length]; as the C library reads up to the
+// first NUL, that ends a number too.
+bool readFinite(const char* text, size_t length, double& value)
 {
-  if (text.empty())
+  if (length == 0)
     return false;
   char* end = nullptr;
   errno = 0;
-  value = std::strtod(text.c_str(), &end);
+  value = std::strtod(text, &end);
   return *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool readFinite(const std::string& text, double& value)
+{
+  return readFinite(text.c_str(), text.size(), value);
+}
+
+bool readInteger(const char* text, size_t length, long minimum, long maximum, long& value)
+{
+  if (length == 0)
+    return false;
+  // Digits only, too few to overflow: what strtol would read, without the call.
+  if (length <= 9 && std::all_of(text, text + length, [](char c) { return c >= '0' && c <= '9'; }))
+  {
+    value = 0;
+    for (size_t i = 0; i < length; i++)
+      value = value * 10 + (text[i] - '0');
+    return value >= minimum && value <= maximum;
+  }
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return *end == '\0' && errno == 0 && value >= minimum && value <= maximum;
 }
 
 bool readInteger(const std::string& text, long minimum, long maximum, long& value)
 {
-  if (text.empty())
+  return readInteger(text.c_str(), text.size(), minimum, maximum, value);
+}
+
+// A sign, digits, a point and digits, no exponent, at most 64 characters: strtod reads it whole,
+// finite and in range. Most numbers of a model are such; recognising them costs far less than
+// converting them.
+bool isPlainDecimal(const char* text, size_t length)
+{
+  if (length > 64)
     return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text.c_str(), &end, 10);
-  return *end == '\0' && errno == 0 && value >= minimum && value <= maximum;
+  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  bool digits = false;
+  bool point = false;
+  for (; i < length; i++)
+  {
+    if (text[i] >= '0' && text[i] <= '9')
+      digits = true;
+    else if (text[i] == '.' && !point)
+      point = true;
+    else
+      return false;
+  }
+  return digits;
+}
+
+// What readFinite accepts, without the value.
+bool isFiniteNumber(const char* text, size_t length)
+{
+  double value = 0;
+  return (length > 0 && isPlainDecimal(text, length)) || readFinite(text, length, value);
 }
 
 // The whole file, when it is a regular file of bounded size.
@@ -74,26 +126,47 @@ std::vector<std::string> words(const std::string& line)
   return result;
 }
 
-// One support-vector line: a coefficient, then index:value pairs.
-bool checkSupportVector(const std::string& line, int featureCount, std::string& problem)
+// The C locale's white space, which ends a word of stream extraction.
+constexpr auto isWordSeparator = [](char c)
+{ return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+
+// One support-vector line [line, lineEnd) holding a word: a coefficient, then index:value pairs.
+// Its words are split as stream extraction splits them and NUL-terminated in place for the
+// readers: a string stream per line cost more than the numbers.
+bool checkSupportVector(char* line, char* lineEnd, int featureCount, std::string& problem)
 {
-  const std::vector<std::string> items = words(line);
-  double value = 0;
-  if (items.empty() || !readFinite(items[0], value))
-  {
-    problem = "a support vector without a finite coefficient";
-    return false;
-  }
+  char* const coefficient = std::find_if_not(line, lineEnd, isWordSeparator);
   long previous = 0;
-  for (size_t i = 1; i < items.size(); i++)
+  for (char* word = coefficient; word != lineEnd;)
   {
-    const size_t colon = items[i].find(':');
-    long index = 0;
-    if (colon == std::string::npos || !readInteger(items[i].substr(0, colon), 1, featureCount, index) ||
-        !readFinite(items[i].substr(colon + 1), value))
+    char* const wordEnd = std::find_if(word, lineEnd, isWordSeparator);
+    const size_t length = size_t(wordEnd - word);
+    char* const next = std::find_if_not(wordEnd, lineEnd, isWordSeparator);
+    *wordEnd = '\0';
+    if (word == coefficient)
     {
-      problem = "a support vector entry \"" + items[i] + "\" is not index:value with an index 1 to " +
-                std::to_string(featureCount) + " and a finite value";
+      if (!isFiniteNumber(word, length))
+      {
+        problem = "a support vector without a finite coefficient";
+        return false;
+      }
+      word = next;
+      continue;
+    }
+    char* const colon = static_cast<char*>(std::memchr(word, ':', length));
+    long index = 0;
+    bool entry = colon != nullptr;
+    if (entry)
+    {
+      *colon = '\0';
+      entry = readInteger(word, size_t(colon - word), 1, featureCount, index) &&
+              isFiniteNumber(colon + 1, size_t(wordEnd - colon - 1));
+      *colon = ':';
+    }
+    if (!entry)
+    {
+      problem = "a support vector entry \"" + std::string(word, length) +
+                "\" is not index:value with an index 1 to " + std::to_string(featureCount) + " and a finite value";
       return false;
     }
     if (index <= previous)
@@ -102,6 +175,7 @@ bool checkSupportVector(const std::string& line, int featureCount, std::string& 
       return false;
     }
     previous = index;
+    word = next;
   }
   return true;
 }
@@ -192,13 +266,22 @@ bool checkSvmModelFile(const std::string& fileName, int featureCount, std::strin
   std::string contents;
   if (!readBoundedFile(fileName, contents, problem))
     return false;
-  std::istringstream in(contents);
-  ModelHeader header;
-  std::string line;
-  bool supportVectorsFollow = false;
-  while (std::getline(in, line))
+  // Lines as getline reads them: up to each '\n', and a last one without it.
+  char* const textEnd = contents.data() + contents.size();
+  char* next = contents.data();
+  const auto nextLine = [&next, textEnd]()
   {
-    const std::vector<std::string> items = words(line);
+    char* const line = next;
+    char* const lineEnd = std::find(line, textEnd, '\n');
+    next = lineEnd + (lineEnd != textEnd);
+    return std::pair{line, lineEnd};
+  };
+  ModelHeader header;
+  bool supportVectorsFollow = false;
+  while (next != textEnd)
+  {
+    const auto [line, lineEnd] = nextLine();
+    const std::vector<std::string> items = words(std::string(line, lineEnd));
     if (items.empty())
       continue;
     if (items.size() == 1 && items[0] == "SV")
@@ -226,16 +309,17 @@ bool checkSvmModelFile(const std::string& fileName, int featureCount, std::strin
     return false;
   }
   long vectors = 0;
-  while (std::getline(in, line))
+  while (next != textEnd)
   {
-    if (words(line).empty())
+    const auto [line, lineEnd] = nextLine();
+    if (std::find_if_not(line, lineEnd, isWordSeparator) == lineEnd)
       continue;
     if (vectors == header.totalSv)
     {
       problem = "more support vector lines than total_sv";
       return false;
     }
-    if (!checkSupportVector(line, featureCount, problem))
+    if (!checkSupportVector(line, lineEnd, featureCount, problem))
       return false;
     vectors++;
   }

@@ -63,9 +63,22 @@ const std::vector<Corruption> MODEL_CORRUPTIONS = {
     {"index 0", replaceLine(" 1:", " 0:")},
     {"descending indices", replaceLine(" 1:(\\S+) 2:(\\S+)", " 2:$2 1:$1")},
     {"entry without value", replaceLine(" 3:\\S+", " 3:")},
+    {"entry with two colons", replaceLine(" 3:", " 3:1:")},
+    {"value with text after it", replaceLine(" 4:(\\S+)", " 4:$1x")},
+    {"exponent without digits", replaceLine(" 5:(\\S+)", " 5:$1e")},
     {"cut inside a line", [](const std::string& t) { return t.substr(0, t.size() / 2); }},
     {"empty file", constant("")},
     {"binary garbage", constant(std::string("\x7f\x45\x4c\x46\x02\x01\x01\0\0\xff\xfe", 11))},
+};
+
+// Spellings LIBSVM's loader reads as the shipped model does; the check must pass them too.
+const std::vector<Corruption> MODEL_VARIANTS = {
+    {"CR LF line ends", [](const std::string& t) { return std::regex_replace(t, std::regex("\n"), "\r\n"); }},
+    {"tabs and spaces between entries", replaceLine(" 2:", " \t  2:")},
+    {"exponent forms", replaceLine(" 1:(\\S+) 2:\\S+ 3:\\S+", " 1:$1e0 2:-1.5E-3 3:25e-2")},
+    {"signs and bare points", replaceLine("\nSV\n(\\S+) 1:\\S+ 2:\\S+", "\nSV\n+$1 1:-.5 2:+1.")},
+    {"blank lines among the vectors", replaceLine("\n(\\S+ 1:)", "\n \t\n\n$1")},
+    {"no line end after the last vector", [](const std::string& t) { return t.substr(0, t.size() - 1); }},
 };
 
 const std::vector<Corruption> RANGE_CORRUPTIONS = {
@@ -151,6 +164,20 @@ TEST(KestSvmModelCorruptionTest, EachCorruptModelIsRefusedAtStartUp)
   fs::remove("models/model00.txt");
   fs::create_directory("models/model00.txt");
   expectRefusedAtStartUp("models", "model00.txt", "a directory");
+}
+
+TEST(KestSvmModelCorruptionTest, SpellingsLibsvmReadsPassTheCheck)
+{
+  ScopedWorkDir work;
+  const std::string shipped = readWholeFile(sourceDir() / "models" / "model00.txt");
+  for (const Corruption& c : MODEL_VARIANTS)
+  {
+    const std::string variant = c.apply(shipped);
+    ASSERT_NE(variant, shipped) << c.what;
+    writeFile("model.txt", variant);
+    std::string problem;
+    EXPECT_TRUE(checkSvmModelFile("model.txt", 6, problem)) << c.what << ": " << problem;
+  }
 }
 
 TEST(KestSvmModelCorruptionTest, EachCorruptRangeFileIsRefusedAtStartUp)

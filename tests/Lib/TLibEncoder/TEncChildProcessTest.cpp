@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -33,6 +34,9 @@ TEST(TEncChildProcessTest, OutcomesWithinAndPastTheTimeLimit)
   EXPECT_EQ(runChildProcessWithTimeout({"sh", "-c", "exit 3"}, 5), ChildOutcome::FAILED);
   EXPECT_EQ(runChildProcessWithTimeout({"no-such-tool-anywhere"}, 5), ChildOutcome::FAILED);
   EXPECT_EQ(runChildProcessWithTimeout({"sh", "-c", "echo out"}, 0, "out.txt"), ChildOutcome::SUCCEEDED);
+  // A redirection that cannot be made keeps the tool from running.
+  EXPECT_EQ(runChildProcessWithTimeout({"sh", "-c", "touch ran"}, 5, "no-such-folder/out.txt"), ChildOutcome::FAILED);
+  EXPECT_FALSE(std::filesystem::exists("ran"));
 
   // The tool and what it started end at the limit.
   const auto start = std::chrono::steady_clock::now();
