@@ -300,17 +300,34 @@ KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand
 #endif
 
 // Sum of the 4x4 tile costs of a block whose sides are multiples of 4: each cost is a lane sum,
-// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16).
+// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16),
+// and once per row of tiles only under an exit limit (the cap of hadamardCostOf8x8Tiles).
 inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
 {
   TCOM_ASSERT(p->iStep == 1 && p->iRows % 4 == 0 && p->iCols % 4 == 0);
+  const int shift = p->iBitDepth - 8;
+  const Distortion limit = p->uiEarlyExitLimit;
   __m128i sum = _mm_setzero_si128();
 #ifdef KEST_SIMD_OPS_256
   __m256i pairSum = _mm256_setzero_si256();
 #endif
   Distortion wide = 0;
+  auto total = [&]
+  {
+#ifdef KEST_SIMD_OPS_256
+    return Ops128::hsum(_mm_add_epi32(
+               sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)))) +
+           wide;
+#else
+    return Ops128::hsum(sum) + wide;
+#endif
+  };
   for (int y = 0; y < p->iRows; y += 4)
   {
+    if (y > 0 && limit != DT_NO_EARLY_EXIT && (total() >> shift) >= limit)
+    {
+      return limit;
+    }
     const Sample* org = p->pOrgBlk + y * p->iOrgStride;
     const Sample* cand = p->pCandBlk + y * p->iCandStride;
     int x = 0;
@@ -342,10 +359,7 @@ inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
       }
     }
   }
-#ifdef KEST_SIMD_OPS_256
-  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)));
-#endif
-  return (Ops128::hsum(sum) + wide) >> (p->iBitDepth - 8);
+  return std::min(total() >> shift, limit);
 }
 
 inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
@@ -521,11 +535,13 @@ inline bool hadamard8x8Lanes256(const Sample* org, const Sample* cand, int orgSt
 
 // Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
 // (the last columns one tile at a time with single) where the samples allow 16-bit sums, else
-// tile by tile with the 32-bit tile.
+// tile by tile with the 32-bit tile; capped at uiEarlyExitLimit, checked after each group.
 using SingleTileCost = bool (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost);
 template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
 {
   TCOM_ASSERT(p->iStep == 1);
+  const int shift = p->iBitDepth - 8;
+  const Distortion limit = p->uiEarlyExitLimit;
   Distortion sum = 0;
   for (int y = 0; y < p->iRows; y += 8)
   {
@@ -549,6 +565,10 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
           sum += tile8x8(org + x + 8 * t, cand + x + 8 * t, p->iOrgStride, p->iCandStride, 1);
         }
       }
+      if ((sum >> shift) >= limit)
+      {
+        return limit;
+      }
     }
     for (; x < p->iCols; x += 8)
     {
@@ -559,6 +579,10 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
       }
       sum += cost;
     }
+    if ((sum >> shift) >= limit)
+    {
+      return limit;
+    }
   }
-  return sum >> (p->iBitDepth - 8);
+  return sum >> shift;
 }
