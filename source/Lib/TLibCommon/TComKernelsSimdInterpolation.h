@@ -155,6 +155,53 @@ int filterColumns(int col, int bitDepth, const Sample* src, int srcStride, Sampl
   {
     tapPairs[k] = P::set32(pairOf(taps[2 * k], taps[2 * k + 1]));
   }
+  if constexpr (VERTICAL && P::ROWS == 1)
+  {
+    // Down a column the interleaved rows (r, r + 1) serve outputs r, r - 2, r - 4, ...: the
+    // outputs of each parity in turn, each adding one pair to a window of N / 2 pairs.
+    constexpr int PAIRS = N / 2;
+    for (int x = col; x < end; x += P::SAMPLES)
+    {
+      for (int parity = 0; parity < std::min(2, height); parity++)
+      {
+        const Sample* in = src + x + (parity - (PAIRS - 1)) * srcStride;
+        V pairLo[PAIRS];
+        V pairHi[PAIRS];
+#pragma GCC unroll 4
+        for (int j = 1; j < PAIRS; j++)
+        {
+          const V a = P::load(in + (2 * j - 2) * srcStride);
+          const V b = P::load(in + (2 * j - 1) * srcStride);
+          pairLo[j] = P::lo(a, b);
+          pairHi[j] = P::hi(a, b);
+        }
+        for (int y = parity; y < height; y += 2, in += 2 * srcStride)
+        {
+#pragma GCC unroll 4
+          for (int j = 0; j + 1 < PAIRS; j++)
+          {
+            pairLo[j] = pairLo[j + 1];
+            pairHi[j] = pairHi[j + 1];
+          }
+          const V a = P::load(in + (N - 2) * srcStride);
+          const V b = P::load(in + (N - 1) * srcStride);
+          pairLo[PAIRS - 1] = P::lo(a, b);
+          pairHi[PAIRS - 1] = P::hi(a, b);
+          V lo = offset;
+          V hi = offset;
+#pragma GCC unroll 4
+          for (int j = 0; j < PAIRS; j++)
+          {
+            lo = P::add32(lo, P::madd(pairLo[j], tapPairs[j]));
+            hi = P::add32(hi, P::madd(pairHi[j], tapPairs[j]));
+          }
+          P::store(dst + y * dstStride + x,
+                   packResults<P, IS_LAST>(P::sra32(lo, rounding.shift), P::sra32(hi, rounding.shift), maxValue));
+        }
+      }
+    }
+    return end;
+  }
   const int step = VERTICAL ? srcStride : 1;
   const Sample* in = src - (N / 2 - 1) * step;
   int row = 0;
