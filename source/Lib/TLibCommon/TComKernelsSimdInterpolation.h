@@ -373,7 +373,9 @@ template <class Wide, class Rows8> struct InterpolationEntries
   static void filterPass(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
                          int height, const int16_t* taps)
   {
-    widestFirst<Wide, Rows8, PelRows128>(
+    // Vertical passes of four columns slide down one row at a time (see filterColumns).
+    using Narrow = std::conditional_t<VERTICAL, Pels64, PelRows128>;
+    widestFirst<Wide, Rows8, Narrow>(
         width,
         [&](auto p, int col)
         {
@@ -383,10 +385,10 @@ template <class Wide, class Rows8> struct InterpolationEntries
         [&](int col)
         {
           // The last four columns again, overlapping ones already done with the same values.
-          if (width >= PelRows128::SAMPLES)
+          if (width >= Narrow::SAMPLES)
           {
-            filterColumns<PelRows128, N, VERTICAL, STAGE>(width - PelRows128::SAMPLES, bitDepth, src, srcStride, dst,
-                                                          dstStride, width, height, taps);
+            filterColumns<Narrow, N, VERTICAL, STAGE>(width - Narrow::SAMPLES, bitDepth, src, srcStride, dst,
+                                                      dstStride, width, height, taps);
             return;
           }
           plainKernelTable().interpolation.filter(N, VERTICAL, STAGE)(bitDepth, src + col, srcStride, dst + col,
