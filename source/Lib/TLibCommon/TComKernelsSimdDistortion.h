@@ -455,10 +455,7 @@ struct Words256
     return _mm256_add_epi32(a, _mm256_shuffle_epi32(a, 0xb1));
   }
   static V halved(V a) { return _mm256_srli_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(1)), 1); }
-  static uint32_t firstLanes(V a)
-  {
-    return uint32_t(_mm256_cvtsi256_si32(a)) + uint32_t(_mm256_extract_epi32(a, 4));
-  }
+  static uint32_t firstLanes(V a) { return uint32_t(_mm256_cvtsi256_si32(a)) + uint32_t(_mm256_extract_epi32(a, 4)); }
   static V zero() { return _mm256_setzero_si256(); }
 };
 #endif

@@ -85,10 +85,7 @@ struct Pels256
   static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V andBits(V a, V b) { return _mm256_and_si256(a, b); }
   static V packUnsigned(V a, V b) { return _mm256_packus_epi32(a, b); }
-  static V interleaveHalves(V a)
-  {
-    return _mm256_shuffle_epi8(a, _mm256_broadcastsi128_si256(evenOddOrder()));
-  }
+  static V interleaveHalves(V a) { return _mm256_shuffle_epi8(a, _mm256_broadcastsi128_si256(evenOddOrder())); }
 };
 
 // Eight samples of each of two rows, the first row in the low half (filter passes only).
@@ -387,8 +384,8 @@ template <class Wide, class Rows8> struct InterpolationEntries
           // The last four columns again, overlapping ones already done with the same values.
           if (width >= Narrow::SAMPLES)
           {
-            filterColumns<Narrow, N, VERTICAL, STAGE>(width - Narrow::SAMPLES, bitDepth, src, srcStride, dst,
-                                                      dstStride, width, height, taps);
+            filterColumns<Narrow, N, VERTICAL, STAGE>(width - Narrow::SAMPLES, bitDepth, src, srcStride, dst, dstStride,
+                                                      width, height, taps);
             return;
           }
           plainKernelTable().interpolation.filter(N, VERTICAL, STAGE)(bitDepth, src + col, srcStride, dst + col,
