@@ -228,6 +228,36 @@ void checkDistortion(Checker& c, const TComKernelTable& table, const TComKernelT
       }
     }
   }
+  // Exit limits below, at and above the Hadamard cost: each kernel stops after tiles of its own
+  // choosing, so only the cap can match; 12-bit samples keep every partial sum exact.
+  for (const auto& [width, height] : {std::pair{8, 8}, {8, 16}, {16, 8}, {24, 16}, {64, 64}, {4, 8}, {12, 4}, {32, 12}})
+  {
+    for (int bitDepth : {8, 10, 12})
+    {
+      for (int pattern = 0; pattern < PATTERN_COUNT; pattern++)
+      {
+        int lo = 0, hi = 0;
+        sampleRange(bitDepth, lo, hi);
+        fillSamples(org, pattern, lo, hi, false, rng);
+        fillSamples(cand, pattern, lo, hi, true, rng);
+        DtParam p = blockParam(org, cand, STRIDE, width, height, bitDepth);
+        const DistortionKernel kernel = table.distortion.kernels[DIST_HADS];
+        const Distortion full = plain.distortion.kernels[DIST_HADS](&p);
+        for (Distortion limit : {Distortion(0), Distortion(full / 5), Distortion(full / 2), Distortion(full - 1),
+                                 Distortion(full), Distortion(full + 1)})
+        {
+          p.uiEarlyExitLimit = limit;
+          compareValues(c, "HADS with an exit limit", kernel(&p), plain.distortion.kernels[DIST_HADS](&p),
+                        [&]
+                        {
+                          std::printf("  block %dx%d, bit depth %d, limit %u\n", width, height, bitDepth, limit);
+                          printBlock("org", org.data(), width, height, STRIDE);
+                          printBlock("cand", cand.data(), width, height, STRIDE);
+                        });
+        }
+      }
+    }
+  }
   // One sample just above what the 16-bit Hadamard lanes take (4095 for 4x4 tiles, 1023 for 8x8),
   // or one of a 16-bit extreme, at every position of an otherwise small block, in the source
   // and in the candidate.

@@ -3,6 +3,7 @@
 #include "TComAssert.h"
 #include "TComRdCostWeightPrediction.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -265,9 +266,10 @@ Distortion xHadamardCost(const DtParam* pcDtParam)
 
 Distortion hadamardCostByTiles(const DtParam* pcDtParam, TileCost tile8x8, TileCost tile4x4)
 {
+  const Distortion limit = pcDtParam->uiEarlyExitLimit;
   if (pcDtParam->bWeighted)
   {
-    return TComRdCostWeightPrediction::weightedHadamardCost(pcDtParam);
+    return std::min(TComRdCostWeightPrediction::weightedHadamardCost(pcDtParam), limit);
   }
   const int rows = pcDtParam->iRows;
   const int cols = pcDtParam->iCols;
@@ -294,6 +296,7 @@ Distortion hadamardCostByTiles(const DtParam* pcDtParam, TileCost tile8x8, TileC
   }
 
   const int step = pcDtParam->iStep;
+  const int shift = pcDtParam->iBitDepth - 8;
   const Sample* org = pcDtParam->pOrgBlk;
   const Sample* cand = pcDtParam->pCandBlk;
   Distortion sum = 0;
@@ -303,10 +306,14 @@ Distortion hadamardCostByTiles(const DtParam* pcDtParam, TileCost tile8x8, TileC
     {
       sum += tileCost(org + x, cand + x * step, pcDtParam->iOrgStride, pcDtParam->iCandStride, step);
     }
+    if ((sum >> shift) >= limit)
+    {
+      return limit;
+    }
     org += tile * pcDtParam->iOrgStride;
     cand += tile * pcDtParam->iCandStride;
   }
-  return sum >> (pcDtParam->iBitDepth - 8);
+  return sum >> shift;
 }
 
 Distortion xHadamard2x2(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)

@@ -101,7 +101,9 @@ Distortion xSadW64(const DtParam* pcDtParam);
 Distortion xSadW16Multiple(const DtParam* pcDtParam);
 
 // Sum of Walsh-Hadamard tile costs (8x8, else 4x4, else 2x2 tiles) shifted right by
-// iBitDepth - 8.
+// iBitDepth - 8, capped at uiEarlyExitLimit: tile costs are non-negative, so the sum may stop
+// as soon as it reaches the cap, anywhere in the block (exact while the sum fits in 32 bits,
+// as it does for samples of up to 12 bits).
 Distortion xHadamardCost(const DtParam* pcDtParam);
 using TileCost = Distortion (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, int step);
 // The same sum with the given 8x8 and 4x4 tile costs (each equal to xHadamard8x8, xHadamard4x4).

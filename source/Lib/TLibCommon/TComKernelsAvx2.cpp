@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

@@ -5,7 +5,7 @@
 // the rest of the build stays baseline x86-64. All sums are integer sums that cannot overflow
 // (the bounds are with each kernel), so the lane order of the sums cannot change a result.
 // Expects TComKernels.h, TComTrQuant.h, TComRdCostWeightPrediction.h, TComInterpolationFilter.h,
-// <algorithm>, <cstring> and <immintrin.h>, and DistortionKernels::TileCost as TileCost.
+// <algorithm>, <cstring>, <immintrin.h> and <type_traits>, and DistortionKernels::TileCost as TileCost.
 
 // Small helpers are forced inline so that their loops unroll inside each kernel.
 #define KEST_SIMD_INLINE [[gnu::always_inline]] inline

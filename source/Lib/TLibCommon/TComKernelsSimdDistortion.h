@@ -300,17 +300,34 @@ KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand
 #endif
 
 // Sum of the 4x4 tile costs of a block whose sides are multiples of 4: each cost is a lane sum,
-// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16).
+// so the lanes are summed once per block (a 64x64 block has 256 tiles, each lane below 2^16),
+// and once per row of tiles only under an exit limit (the cap of hadamardCostOf8x8Tiles).
 inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
 {
   TCOM_ASSERT(p->iStep == 1 && p->iRows % 4 == 0 && p->iCols % 4 == 0);
+  const int shift = p->iBitDepth - 8;
+  const Distortion limit = p->uiEarlyExitLimit;
   __m128i sum = _mm_setzero_si128();
 #ifdef KEST_SIMD_OPS_256
   __m256i pairSum = _mm256_setzero_si256();
 #endif
   Distortion wide = 0;
+  auto total = [&]
+  {
+#ifdef KEST_SIMD_OPS_256
+    return Ops128::hsum(_mm_add_epi32(
+               sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)))) +
+           wide;
+#else
+    return Ops128::hsum(sum) + wide;
+#endif
+  };
   for (int y = 0; y < p->iRows; y += 4)
   {
+    if (y > 0 && limit != DT_NO_EARLY_EXIT && (total() >> shift) >= limit)
+    {
+      return limit;
+    }
     const Sample* org = p->pOrgBlk + y * p->iOrgStride;
     const Sample* cand = p->pCandBlk + y * p->iCandStride;
     int x = 0;
@@ -342,10 +359,7 @@ inline Distortion hadamardCostOf4x4Tiles(const DtParam* p)
       }
     }
   }
-#ifdef KEST_SIMD_OPS_256
-  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1)));
-#endif
-  return (Ops128::hsum(sum) + wide) >> (p->iBitDepth - 8);
+  return std::min(total() >> shift, limit);
 }
 
 inline Distortion hadamard8x8Of128(const Sample* org, const Sample* cand, int orgStride, int candStride, int step)
@@ -404,7 +418,16 @@ struct Words128
   // Pairwise 32-bit sums.
   static V pairs(V a) { return _mm_madd_epi16(a, _mm_set1_epi16(1)); }
   static V add32(V a, V b) { return _mm_add_epi32(a, b); }
-  static void tileSums(V a, uint32_t* sums) { sums[0] = Ops128::hsum(a); }
+  // The sum of each 128 bits into every 32-bit lane of them.
+  static V spreadSums(V a)
+  {
+    a = _mm_add_epi32(a, _mm_shuffle_epi32(a, 0x4e));
+    return _mm_add_epi32(a, _mm_shuffle_epi32(a, 0xb1));
+  }
+  static V halved(V a) { return _mm_srli_epi32(_mm_add_epi32(a, _mm_set1_epi32(1)), 1); }
+  // The first lane of each 128 bits, summed.
+  static uint32_t firstLanes(V a) { return uint32_t(_mm_cvtsi128_si32(a)); }
+  static V zero() { return _mm_setzero_si128(); }
 };
 
 #ifdef KEST_SIMD_OPS_256
@@ -426,18 +449,22 @@ struct Words256
   static V maxOfAbs(V a, V b) { return _mm256_max_epi16(_mm256_abs_epi16(a), _mm256_abs_epi16(b)); }
   static V pairs(V a) { return _mm256_madd_epi16(a, _mm256_set1_epi16(1)); }
   static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
-  static void tileSums(V a, uint32_t* sums)
+  static V spreadSums(V a)
   {
-    sums[0] = Ops128::hsum(_mm256_castsi256_si128(a));
-    sums[1] = Ops128::hsum(_mm256_extracti128_si256(a, 1));
+    a = _mm256_add_epi32(a, _mm256_shuffle_epi32(a, 0x4e));
+    return _mm256_add_epi32(a, _mm256_shuffle_epi32(a, 0xb1));
   }
+  static V halved(V a) { return _mm256_srli_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(1)), 1); }
+  static uint32_t firstLanes(V a) { return uint32_t(_mm256_cvtsi256_si32(a)) + uint32_t(_mm256_extract_epi32(a, 4)); }
+  static V zero() { return _mm256_setzero_si256(); }
 };
 #endif
 
-// Costs of W::TILES adjacent 8x8 tiles into costs[]; false, with nothing written, when a sample
-// lies outside [0, 1023].
+// Costs of W::TILES adjacent 8x8 tiles, each in every lane of its 128 bits of costs; false, with
+// nothing written, when a sample lies outside [0, 1023].
 template <class W>
-bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* costs)
+KEST_SIMD_INLINE bool hadamard8x8WordLanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                           typename W::V& costs)
 {
   using V = typename W::V;
   V r[8];
@@ -467,12 +494,21 @@ bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int 
   // (m + 1) >> 1.
   const V sum = W::add32(W::add32(W::pairs(W::maxOfAbs(v[0], v[4])), W::pairs(W::maxOfAbs(v[1], v[5]))),
                          W::add32(W::pairs(W::maxOfAbs(v[2], v[6])), W::pairs(W::maxOfAbs(v[3], v[7]))));
-  uint32_t sums[W::TILES];
-  W::tileSums(sum, sums);
-  for (int t = 0; t < W::TILES; t++)
+  costs = W::halved(W::spreadSums(sum));
+  return true;
+}
+
+// The cost of one tile (W of one tile) as a single tile cost of hadamardCostOf8x8Tiles.
+template <class W>
+bool hadamard8x8Words(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost)
+{
+  static_assert(W::TILES == 1);
+  typename W::V lanes;
+  if (!hadamard8x8WordLanes<W>(org, cand, orgStride, candStride, lanes))
   {
-    costs[t] = (sums[t] + 1) >> 1;
+    return false;
   }
+  *cost = W::firstLanes(lanes);
   return true;
 }
 
@@ -521,11 +557,15 @@ inline bool hadamard8x8Lanes256(const Sample* org, const Sample* cand, int orgSt
 
 // Sum of the 8x8 tile costs of a block whose sides are multiples of 8, W::TILES tiles at a time
 // (the last columns one tile at a time with single) where the samples allow 16-bit sums, else
-// tile by tile with the 32-bit tile.
+// tile by tile with the 32-bit tile; capped at uiEarlyExitLimit, checked after each row of tiles.
+// The costs of the groups stay in lanes until a sum is needed.
 using SingleTileCost = bool (*)(const Sample* org, const Sample* cand, int orgStride, int candStride, Distortion* cost);
 template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(const DtParam* p, TileCost tile8x8)
 {
   TCOM_ASSERT(p->iStep == 1);
+  const int shift = p->iBitDepth - 8;
+  const Distortion limit = p->uiEarlyExitLimit;
+  typename W::V groups = W::zero();
   Distortion sum = 0;
   for (int y = 0; y < p->iRows; y += 8)
   {
@@ -534,13 +574,10 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
     int x = 0;
     for (; x + 8 * W::TILES <= p->iCols; x += 8 * W::TILES)
     {
-      Distortion costs[W::TILES];
-      if (hadamard8x8Words<W>(org + x, cand + x, p->iOrgStride, p->iCandStride, costs))
+      typename W::V costs;
+      if (hadamard8x8WordLanes<W>(org + x, cand + x, p->iOrgStride, p->iCandStride, costs))
       {
-        for (int t = 0; t < W::TILES; t++)
-        {
-          sum += costs[t];
-        }
+        groups = W::add32(groups, costs);
       }
       else
       {
@@ -559,6 +596,10 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
       }
       sum += cost;
     }
+    if (limit != DT_NO_EARLY_EXIT && ((sum + W::firstLanes(groups)) >> shift) >= limit)
+    {
+      return limit;
+    }
   }
-  return sum >> (p->iBitDepth - 8);
+  return std::min((sum + W::firstLanes(groups)) >> shift, limit);
 }

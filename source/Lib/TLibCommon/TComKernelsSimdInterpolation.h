@@ -5,6 +5,12 @@
 // Sample does: clipped outputs saturate in [0, 65535] only after the clip, unclipped ones keep
 // their low 16 bits.
 
+// Words 0 4 1 5 2 6 3 7: the packed even and odd outputs of a horizontal pass back in order.
+KEST_SIMD_INLINE __m128i evenOddOrder()
+{
+  return _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+}
+
 struct Pels64
 {
   using V = __m128i;
@@ -28,6 +34,8 @@ struct Pels64
   static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
   static V andBits(V a, V b) { return _mm_and_si128(a, b); }
   static V packUnsigned(V a, V b) { return _mm_packus_epi32(a, b); }
+  // Each 128 bits in the order of evenOddOrder.
+  static V interleaveHalves(V a) { return _mm_shuffle_epi8(a, evenOddOrder()); }
 };
 
 struct Pels128 : Pels64
@@ -77,6 +85,7 @@ struct Pels256
   static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V andBits(V a, V b) { return _mm256_and_si256(a, b); }
   static V packUnsigned(V a, V b) { return _mm256_packus_epi32(a, b); }
+  static V interleaveHalves(V a) { return _mm256_shuffle_epi8(a, _mm256_broadcastsi128_si256(evenOddOrder())); }
 };
 
 // Eight samples of each of two rows, the first row in the low half (filter passes only).
@@ -143,6 +152,53 @@ int filterColumns(int col, int bitDepth, const Sample* src, int srcStride, Sampl
   {
     tapPairs[k] = P::set32(pairOf(taps[2 * k], taps[2 * k + 1]));
   }
+  if constexpr (VERTICAL && P::ROWS == 1)
+  {
+    // Down a column the interleaved rows (r, r + 1) serve outputs r, r - 2, r - 4, ...: the
+    // outputs of each parity in turn, each adding one pair to a window of N / 2 pairs.
+    constexpr int PAIRS = N / 2;
+    for (int x = col; x < end; x += P::SAMPLES)
+    {
+      for (int parity = 0; parity < std::min(2, height); parity++)
+      {
+        const Sample* in = src + x + (parity - (PAIRS - 1)) * srcStride;
+        V pairLo[PAIRS];
+        V pairHi[PAIRS];
+#pragma GCC unroll 4
+        for (int j = 1; j < PAIRS; j++)
+        {
+          const V a = P::load(in + (2 * j - 2) * srcStride);
+          const V b = P::load(in + (2 * j - 1) * srcStride);
+          pairLo[j] = P::lo(a, b);
+          pairHi[j] = P::hi(a, b);
+        }
+        for (int y = parity; y < height; y += 2, in += 2 * srcStride)
+        {
+#pragma GCC unroll 4
+          for (int j = 0; j + 1 < PAIRS; j++)
+          {
+            pairLo[j] = pairLo[j + 1];
+            pairHi[j] = pairHi[j + 1];
+          }
+          const V a = P::load(in + (N - 2) * srcStride);
+          const V b = P::load(in + (N - 1) * srcStride);
+          pairLo[PAIRS - 1] = P::lo(a, b);
+          pairHi[PAIRS - 1] = P::hi(a, b);
+          V lo = offset;
+          V hi = offset;
+#pragma GCC unroll 4
+          for (int j = 0; j < PAIRS; j++)
+          {
+            lo = P::add32(lo, P::madd(pairLo[j], tapPairs[j]));
+            hi = P::add32(hi, P::madd(pairHi[j], tapPairs[j]));
+          }
+          P::store(dst + y * dstStride + x,
+                   packResults<P, IS_LAST>(P::sra32(lo, rounding.shift), P::sra32(hi, rounding.shift), maxValue));
+        }
+      }
+    }
+    return end;
+  }
   const int step = VERTICAL ? srcStride : 1;
   const Sample* in = src - (N / 2 - 1) * step;
   int row = 0;
@@ -150,17 +206,36 @@ int filterColumns(int col, int bitDepth, const Sample* src, int srcStride, Sampl
   {
     for (int x = col; x < end; x += P::SAMPLES)
     {
-      V lo = offset;
-      V hi = offset;
-      for (int k = 0; k < N; k += 2)
+      if constexpr (VERTICAL)
       {
-        const V a = P::loadRows(in + x + k * step, srcStride);
-        const V b = P::loadRows(in + x + (k + 1) * step, srcStride);
-        lo = P::add32(lo, P::madd(P::lo(a, b), tapPairs[k / 2]));
-        hi = P::add32(hi, P::madd(P::hi(a, b), tapPairs[k / 2]));
+        V lo = offset;
+        V hi = offset;
+        for (int k = 0; k < N; k += 2)
+        {
+          const V a = P::loadRows(in + x + k * step, srcStride);
+          const V b = P::loadRows(in + x + (k + 1) * step, srcStride);
+          lo = P::add32(lo, P::madd(P::lo(a, b), tapPairs[k / 2]));
+          hi = P::add32(hi, P::madd(P::hi(a, b), tapPairs[k / 2]));
+        }
+        P::storeRows(dst + row * dstStride + x, dstStride,
+                     packResults<P, IS_LAST>(P::sra32(lo, rounding.shift), P::sra32(hi, rounding.shift), maxValue));
       }
-      P::storeRows(dst + row * dstStride + x, dstStride,
-                   packResults<P, IS_LAST>(P::sra32(lo, rounding.shift), P::sra32(hi, rounding.shift), maxValue));
+      else
+      {
+        // Along a row the sample pairs of a tap pair are adjacent already: lane i of a vector
+        // loaded k samples on holds the pair of output 2i, one more sample on that of output
+        // 2i + 1, so the products are those of the unpacked form without the unpacks.
+        V even = offset;
+        V odd = offset;
+        for (int k = 0; k < N; k += 2)
+        {
+          even = P::add32(even, P::madd(P::loadRows(in + x + k, srcStride), tapPairs[k / 2]));
+          odd = P::add32(odd, P::madd(P::loadRows(in + x + k + 1, srcStride), tapPairs[k / 2]));
+        }
+        P::storeRows(dst + row * dstStride + x, dstStride,
+                     P::interleaveHalves(packResults<P, IS_LAST>(P::sra32(even, rounding.shift),
+                                                                 P::sra32(odd, rounding.shift), maxValue)));
+      }
     }
   }
   if constexpr (P::ROWS > 1)
@@ -295,7 +370,9 @@ template <class Wide, class Rows8> struct InterpolationEntries
   static void filterPass(int bitDepth, const Sample* src, int srcStride, Sample* dst, int dstStride, int width,
                          int height, const int16_t* taps)
   {
-    widestFirst<Wide, Rows8, PelRows128>(
+    // Vertical passes of four columns slide down one row at a time (see filterColumns).
+    using Narrow = std::conditional_t<VERTICAL, Pels64, PelRows128>;
+    widestFirst<Wide, Rows8, Narrow>(
         width,
         [&](auto p, int col)
         {
@@ -305,10 +382,10 @@ template <class Wide, class Rows8> struct InterpolationEntries
         [&](int col)
         {
           // The last four columns again, overlapping ones already done with the same values.
-          if (width >= PelRows128::SAMPLES)
+          if (width >= Narrow::SAMPLES)
           {
-            filterColumns<PelRows128, N, VERTICAL, STAGE>(width - PelRows128::SAMPLES, bitDepth, src, srcStride, dst,
-                                                          dstStride, width, height, taps);
+            filterColumns<Narrow, N, VERTICAL, STAGE>(width - Narrow::SAMPLES, bitDepth, src, srcStride, dst, dstStride,
+                                                      width, height, taps);
             return;
           }
           plainKernelTable().interpolation.filter(N, VERTICAL, STAGE)(bitDepth, src + col, srcStride, dst + col,

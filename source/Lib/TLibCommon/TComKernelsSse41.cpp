@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 #pragma GCC push_options
 #pragma GCC target("sse4.1")

@@ -147,12 +147,16 @@ Distortion TEncSearch::xRefineFractional(const TComPattern& pattern, const TComM
   // A known centre cost is the first best, as if measured (a best cost is exact: no early exit).
   Distortion bestCost = centreCost;
   uint32_t bestIndex = 0;
-  if (centreCost != DT_NO_EARLY_EXIT)
-  {
-    m_searchDistParam.uiEarlyExitLimit = centreCost;
-  }
   for (uint32_t i = centreCost == DT_NO_EARLY_EXIT ? 0 : 1; i < 9; i++)
   {
+    const TComMotionVector costed = offsets[i] + rcMvFrac;
+    const Distortion mvCost = m_rdCost->mvCost(costed.getHor(), costed.getVer());
+    if (mvCost >= bestCost)
+    {
+      continue;
+    }
+    // A distortion reaching the limit loses whatever its exact value, so the kernel may stop there.
+    m_searchDistParam.uiEarlyExitLimit = bestCost - mvCost;
     const TComMotionVector test = offsets[i] + baseRefMv;
     const int horVal = test.getHor() * iFrac;
     const int verVal = test.getVer() * iFrac;
@@ -166,15 +170,12 @@ Distortion TEncSearch::xRefineFractional(const TComPattern& pattern, const TComM
     {
       cand += refStride;
     }
-    const TComMotionVector costed = offsets[i] + rcMvFrac;
     m_searchDistParam.pCandBlk = cand;
-    const Distortion cost =
-        m_searchDistParam.pfnKernel(&m_searchDistParam) + m_rdCost->mvCost(costed.getHor(), costed.getVer());
+    const Distortion cost = m_searchDistParam.pfnKernel(&m_searchDistParam) + mvCost;
     if (cost < bestCost)
     {
       bestCost = cost;
       bestIndex = i;
-      m_searchDistParam.uiEarlyExitLimit = cost;
     }
   }
   rcMvFrac = offsets[bestIndex];

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 using namespace disttest;
 
@@ -222,6 +224,30 @@ TEST(TComDistortionKernelsTest, HadamardMatchesDirectWalshHadamardTransform)
         p.pfnKernel = rdCost.getKernel(distortionSlotForWidth(DIST_HADS, size.width));
         const int tile = largestTile(size.height, size.width);
         ASSERT_EQ(p.pfnKernel(&p), referenceHadamard(p, tile)) << where(size.width, size.height, bitDepth, fill);
+      }
+    }
+  }
+}
+
+// Under an exit limit the cost is capped there, whichever tile the sum reaches it in.
+TEST(TComDistortionKernelsTest, HadamardIsCappedAtTheExitLimit)
+{
+  const TComRdCost rdCost;
+  for (int bitDepth : BIT_DEPTHS)
+  {
+    const BlockPair blocks(bitDepth, Fill::RANDOM, 13);
+    for (const auto& [width, height] : {std::pair{8, 8}, {64, 64}, {24, 16}, {16, 12}, {6, 10}})
+    {
+      DtParam p = blocks.param(width, height, bitDepth);
+      p.pfnKernel = rdCost.getKernel(distortionSlotForWidth(DIST_HADS, width));
+      const uint64_t full = referenceHadamard(p, largestTile(height, width));
+      ASSERT_GT(full, 3u);
+      for (Distortion limit : {Distortion(0), Distortion(1), Distortion(full / 3), Distortion(full - 1),
+                               Distortion(full), Distortion(full + 1), DT_NO_EARLY_EXIT})
+      {
+        p.uiEarlyExitLimit = limit;
+        EXPECT_EQ(p.pfnKernel(&p), std::min<uint64_t>(full, limit))
+            << "limit " << limit << ", " << where(width, height, bitDepth, Fill::RANDOM);
       }
     }
   }
