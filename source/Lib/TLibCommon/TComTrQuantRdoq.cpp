@@ -555,13 +555,16 @@ void TComTrQuant::xRdoQuantise(TComTU& tu, const Coefficient* coeff, Coefficient
     }
   }
 
+  // Summed locally: absSum may alias the levels.
+  uint32_t codedSum = 0;
   for (int scanPos = 0; scanPos < bestLastIdxP1; scanPos++)
   {
     const uint32_t blkPos = params.positionScan[scanPos];
     const Coefficient level = levels[blkPos];
-    absSum += uint32_t(level);
+    codedSum += uint32_t(level);
     levels[blkPos] = coeff[blkPos] < 0 ? -level : level;
   }
+  absSum += codedSum;
   for (int scanPos = bestLastIdxP1; scanPos <= lastScanPos; scanPos++)
   {
     levels[params.positionScan[scanPos]] = 0;

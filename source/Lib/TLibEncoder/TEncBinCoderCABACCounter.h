@@ -18,6 +18,30 @@ public:
     m_fracBits += uint64_t(ctx.getBinCost(bin));
     ctx.stepWithBin(bin);
   }
+  // Bins priced by a caller into its own sums, which the compiler keeps in registers across the
+  // context stores (those may alias the engine's members); addCounted hands them over.
+  struct LocalCount
+  {
+    uint64_t fracBits = 0;
+    uint32_t bins = 0;
+    void countBin(uint32_t bin, ContextModel& ctx)
+    {
+      bins++;
+      fracBits += uint64_t(ctx.getBinCost(bin));
+      ctx.stepWithBin(bin);
+    }
+    void countBypassBins(uint32_t numBins)
+    {
+      bins += numBins;
+      fracBits += 32768 * uint64_t(numBins);
+    }
+  };
+  void addCounted(LocalCount& count)
+  {
+    m_binsCoded += uint32_t(m_binCountIncrement) * count.bins;
+    m_fracBits += count.fracBits;
+    count = LocalCount();
+  }
   void codeBypassBin(uint32_t bin) override;
   void codeBypassBins(uint32_t bins, uint32_t numBins) override;
   void codeTerminatingBin(uint32_t bin) override;

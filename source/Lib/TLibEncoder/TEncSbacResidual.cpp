@@ -181,6 +181,32 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     xCodeLastSigCoeffPos(posX, posY, int(width), int(height), chType, params.scanType);
   }
 
+  // A counting engine gets the bins of the groups through local sums, handed over before the
+  // engine reads its sum and at the end.
+  TEncBinCABACCounter::LocalCount counted;
+  const auto codeBin = [this, &counted](uint32_t bin, ContextModel& ctx)
+  {
+    if (m_binCounter != nullptr)
+    {
+      counted.countBin(bin, ctx);
+    }
+    else
+    {
+      m_binIf->codeBin(bin, ctx);
+    }
+  };
+  const auto codeBypassBins = [this, &counted](uint32_t bins, uint32_t numBins)
+  {
+    if (m_binCounter != nullptr)
+    {
+      counted.countBypassBins(numBins);
+    }
+    else
+    {
+      m_binIf->codeBypassBins(bins, numBins);
+    }
+  };
+
   const bool singleGroup = params.groupsWide * params.groupsHigh == 1;
   const uint32_t sigOffset = sigCtxChannelOffset(!isLuma);
   ContextModel* greater1Ctx = m_ctxGreater1Flag.rowAt(0);
@@ -217,7 +243,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (group != 0 && group != lastGroup)
     {
       const uint32_t ctx = sigGroupContext(groupFlags, groupX, groupY, params.groupsWide, params.groupsHigh);
-      xCodeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
+      codeBin(groupFlag != 0 ? 1 : 0, m_ctxCodedSubBlockFlag.at(chType, ctx));
     }
     else
     {
@@ -237,7 +263,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
         if (!inferred)
         {
           const int ctx = getSigCtxInc(pattern, params, scanPos, log2Width, log2Height, chType);
-          xCodeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
+          codeBin(sig, m_ctxSigCoeffFlag.at(0, sigOffset + uint32_t(ctx)));
         }
         if (sig != 0)
         {
@@ -276,7 +302,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     for (uint32_t k = 0; k < numC1; k++)
     {
       const uint32_t greater1 = absLevels[k] > 1 ? 1 : 0;
-      xCodeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
+      codeBin(greater1, greater1Ctx[4 * ctxSet + c1]);
       if (greater1 != 0)
       {
         c1 = 0;
@@ -297,21 +323,25 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
     if (firstC2 != -1)
     {
       const uint32_t greater2 = absLevels[firstC2] > 2 ? 1 : 0;
-      xCodeBin(greater2, greater2Ctx[ctxSet]);
+      codeBin(greater2, greater2Ctx[ctxSet]);
       escapeData = escapeData || greater2 != 0;
     }
 
     if (escapeData && alignBypass)
     {
+      if (m_binCounter != nullptr)
+      {
+        m_binCounter->addCounted(counted);
+      }
       m_binIf->alignBypassRange();
     }
     if (signHidingAllowed && signHidden)
     {
-      m_binIf->codeBypassBins(signs >> 1, count - 1);
+      codeBypassBins(signs >> 1, count - 1);
     }
     else
     {
-      m_binIf->codeBypassBins(signs, count);
+      codeBypassBins(signs, count);
     }
 
     if (escapeData)
@@ -349,6 +379,10 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, Coefficient* pcCoef, ColourComponent co
         }
       }
     }
+  }
+  if (m_binCounter != nullptr)
+  {
+    m_binCounter->addCounted(counted);
   }
 }
 

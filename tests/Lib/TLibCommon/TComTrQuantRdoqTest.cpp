@@ -321,46 +321,53 @@ TEST_P(RdoqGoldenTest, DecisionsMatchTheRecordedOnes)
     list.loadDefaultMatrices();
     fx.useScalingList(list);
   }
-  uint64_t hash = 0xcbf29ce484222325ull;
-  fx.withTu(c.size == 4,
-            [&](TComTU& tu)
-            {
-              for (int qp : {4, 22, 27, 32, 37, 45})
+  // Every CPU level this machine has records the same decisions.
+  for (int level = 0; level <= int(detectCpuLevel()); level++)
+  {
+    TComKernelTable kernels;
+    fillKernelTable(kernels, CpuLevel(level));
+    fx.trQuant().setKernelTable(kernels);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    fx.withTu(c.size == 4,
+              [&](TComTU& tu)
               {
-                const double lambda = 0.57 * std::pow(2.0, (qp - 12) / 3.0);
-                const double lambdas[MAX_NUM_COMPONENT] = {lambda, lambda * 0.8, lambda * 0.8};
-                fx.trQuant().setComponentLambdas(lambdas);
-                for (uint32_t seed = 0; seed < 12; seed++)
+                for (int qp : {4, 22, 27, 32, 37, 45})
                 {
-                  CoeffBitEstimates& est = *fx.trQuant().getBitEstimates();
-                  fillEstimates(est, seed + 100 * uint32_t(qp) + 7 * c.size);
-                  for (int set = 0; set < 4; set++)
-                    est.riceStatistics[set] = int32_t((seed * 5 + uint32_t(set)) % 16);
-                  for (ColourComponent comp : {COMPONENT_Y, COMPONENT_Cb})
+                  const double lambda = 0.57 * std::pow(2.0, (qp - 12) / 3.0);
+                  const double lambdas[MAX_NUM_COMPONENT] = {lambda, lambda * 0.8, lambda * 0.8};
+                  fx.trQuant().setComponentLambdas(lambdas);
+                  for (uint32_t seed = 0; seed < 12; seed++)
                   {
-                    const uint32_t side = comp == COMPONENT_Y || c.size == 4 ? c.size : c.size / 2;
-                    fx.trQuant().useComponentLambda(comp);
-                    fx.trQuant().configure(32, true, true, false, true, false, c.adaptQp);
-                    std::vector<Sample> residual = naturalResidual(side, seed * 13 + uint32_t(qp));
-                    for (Sample& r : residual)
-                      r = Sample(r * (1 << (c.bitDepth - 8)) * (seed % 3 == 2 ? 6 : 1));
-                    std::vector<Coefficient> levels(side * side);
-                    std::vector<Coefficient> arl(side * side);
-                    uint32_t absSum = 0;
-                    const QuantParams quant(qp, false, c.bitDepth - 8, 0, CHROMA_420);
-                    fx.trQuant().forwardTransformAndQuantise(tu, comp, residual.data(), side, levels.data(), arl.data(),
-                                                             absSum, quant);
-                    for (size_t k = 0; k < levels.size(); k++)
+                    CoeffBitEstimates& est = *fx.trQuant().getBitEstimates();
+                    fillEstimates(est, seed + 100 * uint32_t(qp) + 7 * c.size);
+                    for (int set = 0; set < 4; set++)
+                      est.riceStatistics[set] = int32_t((seed * 5 + uint32_t(set)) % 16);
+                    for (ColourComponent comp : {COMPONENT_Y, COMPONENT_Cb})
                     {
-                      hash = foldInto(hash, levels[k]);
-                      hash = foldInto(hash, arl[k]);
+                      const uint32_t side = comp == COMPONENT_Y || c.size == 4 ? c.size : c.size / 2;
+                      fx.trQuant().useComponentLambda(comp);
+                      fx.trQuant().configure(32, true, true, false, true, false, c.adaptQp);
+                      std::vector<Sample> residual = naturalResidual(side, seed * 13 + uint32_t(qp));
+                      for (Sample& r : residual)
+                        r = Sample(r * (1 << (c.bitDepth - 8)) * (seed % 3 == 2 ? 6 : 1));
+                      std::vector<Coefficient> levels(side * side);
+                      std::vector<Coefficient> arl(side * side);
+                      uint32_t absSum = 0;
+                      const QuantParams quant(qp, false, c.bitDepth - 8, 0, CHROMA_420);
+                      fx.trQuant().forwardTransformAndQuantise(tu, comp, residual.data(), side, levels.data(),
+                                                               arl.data(), absSum, quant);
+                      for (size_t k = 0; k < levels.size(); k++)
+                      {
+                        hash = foldInto(hash, levels[k]);
+                        hash = foldInto(hash, arl[k]);
+                      }
+                      hash = foldInto(hash, absSum);
                     }
-                    hash = foldInto(hash, absSum);
                   }
                 }
-              }
-            });
-  EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+              });
+    EXPECT_EQ(hash, c.hash) << cpuLevelName(CpuLevel(level)) << std::hex << " 0x" << hash;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
+#include "TLibEncoder/TEncBinCoderCABACCounter.h"
 #include "TLibEncoder/TEncBitEstimates.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ struct Block
 class ResidualHarness
 {
 public:
-  explicit ResidualHarness(const ResidualSetup& s) : m_setup(s)
+  // Codes into engine when given, else into the real CABAC engine and its bitstream.
+  explicit ResidualHarness(const ResidualSetup& s, TEncBinIf* engine = nullptr) : m_setup(s)
   {
     PictureParams params;
     params.width = 64;
@@ -110,7 +112,7 @@ public:
       m_child = std::make_unique<TComTU>(*m_root, false, TU_VERTICAL_SPLIT, true, COMPONENT_Cb);
     }
 
-    m_sbac.setBinIf(&m_engine);
+    m_sbac.setBinIf(engine != nullptr ? engine : &m_engine);
     m_sbac.bindBitstream(&m_bitstream);
     m_sbac.resetCodingState(slice);
   }
@@ -715,6 +717,80 @@ TEST(ResidualCodingTest, RandomBlocksDecodeToTheirValues)
       blocks.push_back({comp, coeff});
     }
     roundTrip(config.setup, blocks, config.setup.signHiding);
+  }
+}
+
+// Hands every call to a counting engine, so that the syntax coder sees an engine that is not a
+// counter and prices each bin through the interface.
+class ForwardingEngine : public TEncBinIf
+{
+public:
+  explicit ForwardingEngine(TEncBinIf& target) : m_target(target) {}
+  void bindBitstream(TComBitIf* bitstream) override { m_target.bindBitstream(bitstream); }
+  void unbindBitstream() override { m_target.unbindBitstream(); }
+  void startCoding() override { m_target.startCoding(); }
+  void finishCoding() override { m_target.finishCoding(); }
+  void copyCoderState(const TEncBinIf& src) override { m_target.copyCoderState(src); }
+  void flushWithStopBit() override { m_target.flushWithStopBit(); }
+  void restartCoding() override { m_target.restartCoding(); }
+  void alignForPcm() override { m_target.alignForPcm(); }
+  void putPcmCode(uint32_t code, uint32_t length) override { m_target.putPcmCode(code, length); }
+  void resetBitCount() override { m_target.resetBitCount(); }
+  uint32_t getWrittenBitCount() const override { return m_target.getWrittenBitCount(); }
+  void codeBin(uint32_t bin, ContextModel& ctx) override { m_target.codeBin(bin, ctx); }
+  void codeBypassBin(uint32_t bin) override { m_target.codeBypassBin(bin); }
+  void codeBypassBins(uint32_t bins, uint32_t numBins) override { m_target.codeBypassBins(bins, numBins); }
+  void codeTerminatingBin(uint32_t bin) override { m_target.codeTerminatingBin(bin); }
+  void alignBypassRange() override { m_target.alignBypassRange(); }
+
+private:
+  TEncBinIf& m_target;
+};
+
+// A counting engine handed to the coder directly gets the bins of residual coding through the
+// coder's own sums; the same blocks priced one bin at a time through the interface must give the
+// same cost and bin count, bypass alignment (which rounds the running cost) included.
+TEST(ResidualCodingTest, CountingEngineSumsMatchBinByBinPricing)
+{
+  std::mt19937 rng(20261229);
+  for (bool aligned : {false, true})
+  {
+    for (uint32_t cuSize : {8u, 16u, 32u})
+    {
+      ResidualSetup s;
+      s.cuSize = cuSize;
+      s.signHiding = true;
+      s.format = CHROMA_444;
+      s.extendedPrecision = aligned;
+      s.bypassAlignment = aligned;
+      s.bitDepth = aligned ? 12 : 8;
+      TEncBinCABACCounter direct;
+      TEncBinCABACCounter behindInterface;
+      ForwardingEngine forwarding(behindInterface);
+      ResidualHarness a(s, &direct);
+      ResidualHarness b(s, &forwarding);
+      direct.setBinCountingEnableFlag(true);
+      behindInterface.setBinCountingEnableFlag(true);
+      for (int n = 0; n < 12; n++)
+      {
+        const ColourComponent comp = ColourComponent(n % 3);
+        std::vector<Coefficient> coeff = zeros(a.side(comp));
+        const int magnitude = 1 << (rng() % 14);
+        for (Coefficient& c : coeff)
+        {
+          if (rng() % 3 == 0)
+            c = int(1 + rng() % uint32_t(magnitude)) * (rng() % 2 ? -1 : 1);
+        }
+        coeff[rng() % coeff.size()] = 1;
+        Block blockA{comp, coeff};
+        Block blockB{comp, coeff};
+        a.code(blockA);
+        b.code(blockB);
+        ASSERT_EQ(direct.getFracBits(), behindInterface.getFracBits()) << cuSize << " block " << n;
+        ASSERT_EQ(direct.getBinsCoded(), behindInterface.getBinsCoded()) << cuSize << " block " << n;
+      }
+      EXPECT_GT(direct.getBinsCoded(), 0u);
+    }
   }
 }
 
