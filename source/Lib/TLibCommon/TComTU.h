@@ -47,6 +47,11 @@ public:
   // Z-order index in the CTU where the data of the component for this node live.
   uint32_t getTuAbsPartIdx(ColourComponent compId) const { return m_uiCuPartIdx + getTuRelPartIdx(compId); }
   uint32_t getPartIdxStep() const { return m_uiPartIdxStep; }
+  // Partitions the component's block covers: one not split with luma spans every section.
+  uint32_t getComponentPartCount(ColourComponent compId) const
+  {
+    return m_abCodeAll[compId] ? m_uiPartIdxStep : m_uiPartIdxStep * getSectionCount();
+  }
 
   TComDataCU* getCu() const { return m_pcCU; }
   const TComTU* getParent() const { return m_pcParent; }

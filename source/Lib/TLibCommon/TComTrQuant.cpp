@@ -21,12 +21,6 @@ namespace
 constexpr int32_t SAMPLE_MIN = std::numeric_limits<Sample>::min();
 constexpr int32_t SAMPLE_MAX = std::numeric_limits<Sample>::max();
 
-// Partitions of the CTU that the component's block of this TU node covers.
-uint32_t partsCoveredBy(const TComTU& tu, ColourComponent compId)
-{
-  return tu.coversAllSections(compId) ? tu.getPartIdxStep() : tu.getPartIdxStep() * tu.getSectionCount();
-}
-
 bool rdpcmEnabled(const TComTU& tu, ColourComponent compId)
 {
   const TComDataCU* cu = tu.getCu();
@@ -150,7 +144,7 @@ void TComTrQuant::forwardTransformAndQuantise(TComTU& tu, ColourComponent compId
     }
   }
   const uint32_t cbf = (absSum > 0 ? 1u : 0u) << tu.getTransformDepth(compId);
-  pcCU->setCbfPartRange(cbf, compId, absPartIdx, partsCoveredBy(tu, compId));
+  pcCU->setCbfPartRange(cbf, compId, absPartIdx, tu.getComponentPartCount(compId));
 }
 
 void TComTrQuant::dequantiseAndInverseTransform(TComTU& tu, ColourComponent compId, Sample* residual, uint32_t stride,
@@ -290,7 +284,7 @@ void TComTrQuant::forwardRdpcm(TComTU& tu, ColourComponent compId, const Sample*
       }
     }
   }
-  cu->setExplicitRdpcmModePartRange(mode, compId, absPartIdx, partsCoveredBy(tu, compId));
+  cu->setExplicitRdpcmModePartRange(mode, compId, absPartIdx, tu.getComponentPartCount(compId));
 }
 
 void TComTrQuant::xRdpcmDirectionPass(TComTU& tu, ColourComponent compId, const Sample* residual, uint32_t stride,

@@ -214,19 +214,17 @@ void forwardTransform2D(const TComKernelTable& kernels, int bitDepth, const int3
   const int second = kernelIndex(height, dst);
   const uint32_t largest = kernels.quant.largestMagnitude(block, width * height);
   const int64_t firstBound = narrowOutputBound(largest, width, shift_1st);
-  int32_t temp[32 * 32];
-  if (firstBound < 0 || narrowOutputBound(firstBound, height, shift_2nd) < 0)
-  {
-    kernels.transform.forward[first](block, temp, shift_1st, height);
-    kernels.transform.forward[second](temp, coeff, shift_2nd, width);
-    return;
-  }
+  const bool narrow = firstBound >= 0 && narrowOutputBound(firstBound, height, shift_2nd) >= 0;
   const auto& t = kernels.transform;
-  (largest <= FORWARD_WORDS_LIMIT ? t.forwardWords : t.forwardNarrow)[first](block, temp, shift_1st, height);
+  const ForwardTransformKernel* firstTable =
+      !narrow ? t.forward : largest <= FORWARD_WORDS_LIMIT ? t.forwardWords : t.forwardNarrow;
+  int32_t temp[32 * 32];
+  firstTable[first](block, temp, shift_1st, height);
   // The bound above is loose for the words' limit: the first pass's outputs are usually far smaller.
-  const bool secondWords = firstBound <= int64_t(FORWARD_WORDS_LIMIT) ||
-                           kernels.quant.largestMagnitude(temp, width * height) <= FORWARD_WORDS_LIMIT;
-  (secondWords ? t.forwardWords : t.forwardNarrow)[second](temp, coeff, shift_2nd, width);
+  const bool secondWords = narrow && (firstBound <= int64_t(FORWARD_WORDS_LIMIT) ||
+                                      kernels.quant.largestMagnitude(temp, width * height) <= FORWARD_WORDS_LIMIT);
+  const ForwardTransformKernel* secondTable = !narrow ? t.forward : secondWords ? t.forwardWords : t.forwardNarrow;
+  secondTable[second](temp, coeff, shift_2nd, width);
 }
 
 void inverseTransform2D(const TComKernelTable& kernels, int bitDepth, const int32_t* coeff, int32_t* block,

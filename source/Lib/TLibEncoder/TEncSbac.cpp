@@ -583,8 +583,7 @@ void TEncSbac::codeCbf(TComTU& rTu, ColourComponent compID, bool lowestLevel)
 
   if (rect.width != rect.height && (lowestLevel || !canQuadtreeSplit))
   {
-    const uint32_t sections = rTu.coversAllSections(compID) ? 1 : rTu.getSectionCount();
-    const uint32_t partsPerSubTu = (rTu.getPartIdxStep() * sections) >> 1;
+    const uint32_t partsPerSubTu = rTu.getComponentPartCount(compID) >> 1;
     for (uint32_t sub = 0; sub < 2; sub++)
     {
       xCodeBin(cu->getCbf(absPartIdx + sub * partsPerSubTu, compID, depth + 1), ctx);

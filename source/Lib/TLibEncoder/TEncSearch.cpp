@@ -20,11 +20,6 @@ namespace
 // TU save buffers and the shared prediction hold a 64x64 block whatever the CTU size.
 constexpr uint32_t TU_SAVE_SIZE = MAX_CTU_SIZE * MAX_CTU_SIZE;
 
-uint32_t partitionsOfComponent(const TComTU& rTu, ColourComponent compID)
-{
-  return rTu.coversAllSections(compID) ? rTu.getPartIdxStep() : rTu.getPartIdxStep() * rTu.getSectionCount();
-}
-
 // Bits of MVP index idx among num candidates (truncated unary).
 uint32_t mvpIndexBits(int iIdx, int iNum)
 {
@@ -411,7 +406,7 @@ int8_t TEncSearch::xCrossComponentAlpha(TComTU& rTu, ColourComponent compID, con
     alpha = static_cast<int8_t>(a < 0 ? -alphaQuant[-a] : alphaQuant[a]);
   }
   pcCU->setCrossComponentPredictionAlphaPartRange(alpha, compID, rTu.getTuAbsPartIdx(compID),
-                                                  partitionsOfComponent(rTu, compID));
+                                                  rTu.getComponentPartCount(compID));
   return alpha;
 }
 
@@ -432,7 +427,7 @@ void TEncSearch::combineSubTuCbfs(TComTU& rTu, ColourComponent compID)
   TComDataCU* pcCU = rTu.getCu();
   const uint32_t uiTrDepth = rTu.getTransformDepth(COMPONENT_Y);
   const uint32_t uiAbsPartIdx = rTu.getTuAbsPartIdx(compID);
-  const uint32_t partsPerSubTu = partitionsOfComponent(rTu, compID) >> 1;
+  const uint32_t partsPerSubTu = rTu.getComponentPartCount(compID) >> 1;
   uint32_t subTuCbf[2] = {};
   uint32_t combined = 0;
   for (uint32_t s = 0; s < 2; s++)

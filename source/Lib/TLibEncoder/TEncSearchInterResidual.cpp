@@ -36,11 +36,6 @@ Distortion reconstructionDistortion(const TComRdCost& rdCost, const TComSPS& sps
   return distortion;
 }
 
-uint32_t partitionsOf(const TComTU& rTu, ColourComponent compID)
-{
-  return rTu.coversAllSections(compID) ? rTu.getPartIdxStep() : rTu.getPartIdxStep() * rTu.getSectionCount();
-}
-
 void copyRect(const Sample* src, int srcStride, Sample* dst, int dstStride, uint32_t width, uint32_t height)
 {
   for (uint32_t y = 0; y < height; y++)
@@ -244,7 +239,7 @@ void TEncSearch::xInterTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist, TC
     const auto chooseSubTu = [&](TComTU& subTu, InterSubTuChoice& kept)
     {
       const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
-      const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
+      const uint32_t partsPerSubTu = subTu.getComponentPartCount(compID);
       xInterSubTuModeChoice(pcResi, puiZeroDist, subTu, compID, tryTransformSkip, kept);
       pcCU->setExplicitRdpcmModePartRange(kept.rdpcmMode, compID, subAbsPartIdx, partsPerSubTu);
       pcCU->setTransformSkipPartRange(kept.transformSkip, compID, subAbsPartIdx, partsPerSubTu);
@@ -279,7 +274,7 @@ void TEncSearch::xInterSubTuModeChoice(TComYuv* pcResi, Distortion* puiZeroDist,
   const uint32_t layer = xLayerOf(subTu);
   TComYuv& layerYuv = m_tempYuvByLayer[layer];
   const uint32_t subAbsPartIdx = subTu.getTuAbsPartIdx(compID);
-  const uint32_t partsPerSubTu = partitionsOf(subTu, compID);
+  const uint32_t partsPerSubTu = subTu.getComponentPartCount(compID);
   const TComRect& rect = subTu.getComponentRect(compID);
   const uint32_t numCoeff = rect.width * rect.height;
   Coefficient* layerCoeff = m_tempCoeffByLayer[compID][layer].data() + subTu.getCoeffOffset(compID);
@@ -532,7 +527,7 @@ void TEncSearch::xKeepUnsplitCbfs(TComTU& rTu, InterTuChoice& choice)
     const TComRect& rect = rTu.getComponentRect(compID);
     if (rect.width != rect.height)
     {
-      const uint32_t partsPerSubTu = partitionsOf(rTu, compID) >> 1;
+      const uint32_t partsPerSubTu = rTu.getComponentPartCount(compID) >> 1;
       for (uint32_t s = 0; s < 2; s++)
       {
         choice.sub[compID][s].subTuCbf = pcCU->getCbf(uiAbsPartIdx + s * partsPerSubTu, compID, uiTrMode + 1);
@@ -606,7 +601,7 @@ void TEncSearch::xRestoreInterUnsplit(TComTU& rTu, const InterTuChoice& choice)
     }
     const TComRect& rect = rTu.getComponentRect(compID);
     const uint32_t sections = rect.width != rect.height ? 2 : 1;
-    const uint32_t partsPerSubTu = partitionsOf(rTu, compID) / sections;
+    const uint32_t partsPerSubTu = rTu.getComponentPartCount(compID) / sections;
     for (uint32_t s = 0; s < sections; s++)
     {
       const InterSubTuChoice& kept = choice.sub[compID][s];

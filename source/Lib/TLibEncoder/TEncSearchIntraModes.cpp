@@ -25,11 +25,6 @@ constexpr uint32_t MAX_FULL_RD_MODES = 9 + 2; // candidates plus the appended mo
 constexpr uint32_t NUM_MODES_FAST_USE_MPM[6] = {3, 8, 8, 3, 3, 3};
 constexpr uint32_t NUM_MODES_FAST_NOT_USE_MPM[6] = {3, 9, 9, 4, 4, 5};
 
-uint32_t partitionsOfComponent(const TComTU& rTu, ColourComponent compID)
-{
-  return rTu.coversAllSections(compID) ? rTu.getPartIdxStep() : rTu.getPartIdxStep() * rTu.getSectionCount();
-}
-
 void setCuQp(TComDataCU* pcCU)
 {
   const int qp = pcCU->getSlice()->getPPS()->getUseDQP() ? pcCU->getQP(0) : pcCU->getSlice()->getSliceQp();
@@ -440,7 +435,7 @@ void TEncSearch::xIntraChromaTreeRD(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComY
     const TComRect& rect = rTu.getComponentRect(compID);
     const bool splitIntoSubTUs = rect.width != rect.height;
     TComTUIterator subTu(rTu, false, splitIntoSubTUs ? TU_VERTICAL_SPLIT : TU_NO_SPLIT, true, compID);
-    const uint32_t partsPerSubTu = partitionsOfComponent(subTu, compID);
+    const uint32_t partsPerSubTu = subTu.getComponentPartCount(compID);
     do
     {
       const uint32_t subTuAbsPartIdx = subTu.getTuAbsPartIdx(compID);

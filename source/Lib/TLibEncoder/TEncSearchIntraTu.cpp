@@ -161,8 +161,7 @@ void TEncSearch::xCodeIntraTuBlock(TComYuv* pcOrgYuv, TComYuv* pcPredYuv, TComYu
   m_trQuant->forwardTransformAndQuantise(rTu, compID, piResi, uiStride, pcCoeff, pcArlCoeff, absSum, qp);
   // The syntax reads every coded-block flag at the luma transform depth, also for a chroma
   // block handled whole below a luma split.
-  const uint32_t numParts =
-      rTu.coversAllSections(compID) ? rTu.getPartIdxStep() : rTu.getPartIdxStep() * rTu.getSectionCount();
+  const uint32_t numParts = rTu.getComponentPartCount(compID);
   pcCU->setCbfPartRange((absSum > 0 ? 1u : 0u) << rTu.getTransformDepth(COMPONENT_Y), compID, uiAbsPartIdx, numParts);
 
   if (absSum > 0)
