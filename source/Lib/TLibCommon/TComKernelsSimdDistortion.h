@@ -617,3 +617,18 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
   }
   return std::min((sum + W::firstLanes(groups)) >> shift, limit);
 }
+
+// A level's Hadamard cost: whole 8x8 tiles where the sides allow, else whole 4x4 tiles; weighted
+// costs and other sides go tile by tile.
+template <class W, SingleTileCost single, TileCost tile8x8> Distortion hadamardCostOfTiles(const DtParam* p)
+{
+  if (!p->bWeighted && p->iRows % 8 == 0 && p->iCols % 8 == 0)
+  {
+    return hadamardCostOf8x8Tiles<W, single>(p, tile8x8);
+  }
+  if (!p->bWeighted && p->iRows % 4 == 0 && p->iCols % 4 == 0)
+  {
+    return hadamardCostOf4x4Tiles(p);
+  }
+  return DistortionKernels::hadamardCostByTiles(p, tile8x8, hadamard4x4);
+}
