@@ -65,19 +65,6 @@ Distortion hadamard8x8(const Sample* org, const Sample* cand, int orgStride, int
   return (Ops256::hsum(sum) + 2) >> 2;
 }
 
-Distortion hadamardCost(const DtParam* p)
-{
-  if (!p->bWeighted && (p->iRows % 8 != 0 || p->iCols % 8 != 0) && p->iRows % 4 == 0 && p->iCols % 4 == 0)
-  {
-    return hadamardCostOf4x4Tiles(p);
-  }
-  if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
-  {
-    return DistortionKernels::hadamardCostByTiles(p, hadamard8x8, hadamard4x4);
-  }
-  return hadamardCostOf8x8Tiles<Words256, hadamard8x8Lanes256>(p, hadamard8x8);
-}
-
 void widenWide(const Sample* residual, int stride, int32_t* block, int width, int height)
 {
   if (width % Ops256::LANES == 0)
@@ -166,7 +153,7 @@ void fillAvx2Kernels(TComKernelTable& table)
                                sadWidth<Words16x8, 12>,
                                sadWidth<Words16x16, 24>,
                                sadWidth<Words16x16, 48>,
-                               hadamardCost,
+                               hadamardCostOfTiles<Words256, hadamard8x8Lanes256, hadamard8x8>,
                                hadamard4x4,
                                hadamard8x8,
                                {forwardDst4x4, forwardDct<4, false>, forwardDct<8, false>, forwardDct<16, false>,

@@ -24,6 +24,9 @@ struct Words16x8
   }
   static V zero() { return _mm_setzero_si128(); }
   static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V orBits(V a, V b) { return _mm_or_si128(a, b); }
+  static bool below4096(V a) { return _mm_testz_si128(a, _mm_set1_epi16(int16_t(~4095))) != 0; }
   static uint32_t hsum(V a) { return Ops128::hsum(a); }
 };
 
@@ -45,6 +48,9 @@ struct Words16x16
   }
   static V zero() { return _mm256_setzero_si256(); }
   static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V orBits(V a, V b) { return _mm256_or_si256(a, b); }
+  static bool below4096(V a) { return _mm256_testz_si256(a, _mm256_set1_epi16(int16_t(~4095))) != 0; }
   static uint32_t hsum(V a) { return Ops256::hsum(a); }
 };
 #endif
@@ -198,6 +204,26 @@ inline Distortion hadamard4x4Of32(const Sample* org, const Sample* cand, int org
   return (Ops128::hsum(sum) + 1) >> 1;
 }
 
+// The differences of rows 0 and 1 (a) and of rows 2 and 3 (b) of 4 rows, one row per half of
+// each register, when every sample lies in [0, 4095]; false, with nothing written, otherwise.
+template <class W>
+KEST_SIMD_INLINE bool tileDifferences12(const Sample* org, const Sample* cand, int orgStride, int candStride,
+                                        typename W::V& a, typename W::V& b)
+{
+  using V = typename W::V;
+  const V o01 = W::loadHalves(org, org + orgStride);
+  const V o23 = W::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
+  const V c01 = W::loadHalves(cand, cand + candStride);
+  const V c23 = W::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
+  if (!W::below4096(W::orBits(W::orBits(o01, o23), W::orBits(c01, c23))))
+  {
+    return false;
+  }
+  a = W::sub16(o01, c01);
+  b = W::sub16(o23, c23);
+  return true;
+}
+
 // The last butterfly stage of a Walsh-Hadamard transform need not be computed for the sum of
 // absolute coefficients: |a + b| + |a - b| = 2 x max(|a|, |b|).
 KEST_SIMD_INLINE __m128i maxOfAbs16(__m128i a, __m128i b)
@@ -212,18 +238,12 @@ KEST_SIMD_INLINE __m128i maxOfAbs16(__m128i a, __m128i b)
 KEST_SIMD_INLINE bool hadamard4x4Lanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
                                        __m128i& lanes)
 {
-  const __m128i o01 = Words16x8::loadHalves(org, org + orgStride);
-  const __m128i o23 = Words16x8::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
-  const __m128i c01 = Words16x8::loadHalves(cand, cand + candStride);
-  const __m128i c23 = Words16x8::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
-  const __m128i any = _mm_or_si128(_mm_or_si128(o01, o23), _mm_or_si128(c01, c23));
-  if (!_mm_testz_si128(any, _mm_set1_epi16(int16_t(~4095))))
+  __m128i a, b;
+  if (!tileDifferences12<Words16x8>(org, cand, orgStride, candStride, a, b))
   {
     return false;
   }
   // Rows: (0, 1) + (2, 3), then within each register's halves.
-  const __m128i a = _mm_sub_epi16(o01, c01);
-  const __m128i b = _mm_sub_epi16(o23, c23);
   __m128i s = _mm_add_epi16(a, b);
   __m128i d = _mm_sub_epi16(a, b);
   __m128i x = _mm_unpacklo_epi64(s, d);
@@ -268,17 +288,11 @@ KEST_SIMD_INLINE __m256i butterflyInFours(__m256i v, __m256i swap, __m256i signs
 KEST_SIMD_INLINE bool hadamard4x4PairLanes(const Sample* org, const Sample* cand, int orgStride, int candStride,
                                            __m256i& lanes)
 {
-  const __m256i o01 = Words16x16::loadHalves(org, org + orgStride);
-  const __m256i o23 = Words16x16::loadHalves(org + 2 * orgStride, org + 3 * orgStride);
-  const __m256i c01 = Words16x16::loadHalves(cand, cand + candStride);
-  const __m256i c23 = Words16x16::loadHalves(cand + 2 * candStride, cand + 3 * candStride);
-  const __m256i any = _mm256_or_si256(_mm256_or_si256(o01, o23), _mm256_or_si256(c01, c23));
-  if (!_mm256_testz_si256(any, _mm256_set1_epi16(int16_t(~4095))))
+  __m256i a, b;
+  if (!tileDifferences12<Words16x16>(org, cand, orgStride, candStride, a, b))
   {
     return false;
   }
-  const __m256i a = _mm256_sub_epi16(o01, c01);
-  const __m256i b = _mm256_sub_epi16(o23, c23);
   __m256i s = _mm256_add_epi16(a, b);
   __m256i d = _mm256_sub_epi16(a, b);
   // Columns (0, 1) and (2, 3), then (0, 2) and (1, 3).
@@ -602,4 +616,19 @@ template <class W, SingleTileCost single> Distortion hadamardCostOf8x8Tiles(cons
     }
   }
   return std::min((sum + W::firstLanes(groups)) >> shift, limit);
+}
+
+// A level's Hadamard cost: whole 8x8 tiles where the sides allow, else whole 4x4 tiles; weighted
+// costs and other sides go tile by tile.
+template <class W, SingleTileCost single, TileCost tile8x8> Distortion hadamardCostOfTiles(const DtParam* p)
+{
+  if (!p->bWeighted && p->iRows % 8 == 0 && p->iCols % 8 == 0)
+  {
+    return hadamardCostOf8x8Tiles<W, single>(p, tile8x8);
+  }
+  if (!p->bWeighted && p->iRows % 4 == 0 && p->iCols % 4 == 0)
+  {
+    return hadamardCostOf4x4Tiles(p);
+  }
+  return DistortionKernels::hadamardCostByTiles(p, tile8x8, hadamard4x4);
 }

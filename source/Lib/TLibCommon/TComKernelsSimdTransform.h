@@ -107,9 +107,11 @@ template <class O> KEST_SIMD_INLINE typename O::V coefficientPair(int32_t c, int
   return O::set1(int32_t(uint32_t(uint16_t(c)) | (uint32_t(uint16_t(d)) << 16)));
 }
 
-// The last stage of the forward butterfly from its two sums and two differences.
+// The 4-point products of both directions: 64 x (e0 + e1), 83 x o0 + 36 x o1, 64 x (e0 - e1)
+// and 36 x o0 - 83 x o1, the forward butterfly's last stage from its two sums and two
+// differences, and the inverse one's even and odd parts from its inputs 0, 2 and 1, 3.
 template <class O, bool WORDS>
-KEST_SIMD_INLINE void forwardCore4(typename O::V e0, typename O::V e1, typename O::V o0, typename O::V o1,
+KEST_SIMD_INLINE void core4(typename O::V e0, typename O::V e1, typename O::V o0, typename O::V o1,
                                    typename O::V* out)
 {
   using T = RowQuads<O>;
@@ -136,8 +138,7 @@ template <class O, int N, bool WORDS> KEST_SIMD_INLINE void forwardCore(const ty
   using T = RowQuads<O>;
   if constexpr (N == 4)
   {
-    forwardCore4<O, WORDS>(O::add(in[0], in[3]), O::add(in[1], in[2]), O::sub(in[0], in[3]), O::sub(in[1], in[2]),
-                           out);
+    core4<O, WORDS>(O::add(in[0], in[3]), O::add(in[1], in[2]), O::sub(in[0], in[3]), O::sub(in[1], in[2]), out);
   }
   else
   {
@@ -191,26 +192,13 @@ KEST_SIMD_INLINE void inverseCore(const typename O::V* in, int stride, typename 
   using T = RowQuads<O>;
   if constexpr (N == 4)
   {
-    V o0, o1, e0, e1;
-    if constexpr (WORDS)
-    {
-      const V odd = T::pair(in[stride], in[3 * stride]), even = T::pair(in[0], in[2 * stride]);
-      o0 = T::madd(odd, coefficientPair<O>(83, 36));
-      o1 = T::madd(odd, coefficientPair<O>(36, -83));
-      e0 = T::madd(even, coefficientPair<O>(64, 64));
-      e1 = T::madd(even, coefficientPair<O>(64, -64));
-    }
-    else
-    {
-      o0 = O::add(O::mul(in[stride], O::set1(83)), O::mul(in[3 * stride], O::set1(36)));
-      o1 = O::sub(O::mul(in[stride], O::set1(36)), O::mul(in[3 * stride], O::set1(83)));
-      e0 = O::add(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
-      e1 = O::sub(O::mul(in[0], O::set1(64)), O::mul(in[2 * stride], O::set1(64)));
-    }
-    out[0] = O::add(e0, o0);
-    out[1] = O::add(e1, o1);
-    out[2] = O::sub(e1, o1);
-    out[3] = O::sub(e0, o0);
+    // parts: even 0, odd 0, even 1, odd 1.
+    V parts[4];
+    core4<O, WORDS>(in[0], in[2 * stride], in[stride], in[3 * stride], parts);
+    out[0] = O::add(parts[0], parts[1]);
+    out[1] = O::add(parts[2], parts[3]);
+    out[2] = O::sub(parts[2], parts[3]);
+    out[3] = O::sub(parts[0], parts[1]);
   }
   else
   {

@@ -20,19 +20,6 @@ namespace Sse41
 using DistortionKernels::TileCost;
 #include "TComKernelsSimd.h"
 
-Distortion hadamardCost(const DtParam* p)
-{
-  if (!p->bWeighted && (p->iRows % 8 != 0 || p->iCols % 8 != 0) && p->iRows % 4 == 0 && p->iCols % 4 == 0)
-  {
-    return hadamardCostOf4x4Tiles(p);
-  }
-  if (p->bWeighted || p->iRows % 8 != 0 || p->iCols % 8 != 0)
-  {
-    return DistortionKernels::hadamardCostByTiles(p, hadamard8x8Of128, hadamard4x4);
-  }
-  return hadamardCostOf8x8Tiles<Words128, hadamard8x8Words<Words128>>(p, hadamard8x8Of128);
-}
-
 template <int N, bool WORDS> void forwardDct(const int32_t* src, int32_t* dst, int shift, int line)
 {
   forwardDctLines<Ops128, N, WORDS>(src, dst, shift, line);
@@ -57,7 +44,7 @@ void fillSse41Kernels(TComKernelTable& table)
                                sadWidth<Words16x8, 12>,
                                sadWidth<Words16x8, 24>,
                                sadWidth<Words16x8, 48>,
-                               hadamardCost,
+                               hadamardCostOfTiles<Words128, hadamard8x8Words<Words128>, hadamard8x8Of128>,
                                hadamard4x4,
                                hadamard8x8Of128,
                                {forwardDst4x4, forwardDct<4, false>, forwardDct<8, false>, forwardDct<16, false>,
